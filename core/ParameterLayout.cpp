@@ -1,0 +1,7 @@
+#include "ParameterLayout.h"
+
+// Stand-in until the full layout lands.
+juce::AudioProcessorValueTreeState::ParameterLayout buildParameterLayout()
+{
+    return {};
+}

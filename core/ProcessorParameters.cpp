@@ -1,0 +1,5 @@
+#include "TessorixProcessor.h"
+
+void TessorixProcessor::handleAsyncUpdate()
+{
+}

@@ -1,0 +1,153 @@
+#include "TessorixProcessor.h"
+
+#include "ParameterLayout.h"
+
+namespace
+{
+constexpr int dirtySuppressionMs = 300;
+
+/** Runs f with the message manager locked when called off the message thread (a Linux host calls
+    the constructor, the state calls and the destructor on its own thread while JUCE's message
+    thread runs timers and asynchronous calls). Never call this on the audio thread. */
+template <typename Fn>
+void withMessageThreadExcluded (Fn&& f)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        f();
+        return;
+    }
+
+    const juce::MessageManagerLock lock;
+    f();
+}
+} // namespace
+
+//==============================================================================
+TessorixProcessor::TessorixProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, &undoManager, juce::Identifier ("TessorixState"), buildParameterLayout())
+{
+    scheduleDelayedCall = [] (int ms, std::function<void()> f) { juce::Timer::callAfterDelay (ms, std::move (f)); };
+
+    // Harmonic tables, LFO curves, effects and the volume shaper are members with their own
+    // initial state; the scope buffers start zeroed.
+
+    // TODO(presets): the cloud preset manager is created here once the online services exist.
+
+    // TODO(logging): install the crash handler once per process and log "TessorixProcessor constructed".
+
+    // TODO(curves): cache the parameter references and point the voice block at the harmonic tables.
+
+    // TODO(voice): one bb::FMSound and eight bb::FMVoice objects, note stealing on.
+
+    // TODO(curves): register the parameter listeners, push the arrays into their hidden parameters
+    // and build each LFO curve from its wave choice.
+
+    // Flush the parameter values into the state tree, then start with an empty undo history.
+    parameters.copyState();
+    undoManager.clearUndoHistory();
+
+    // TODO(presets): scan the presets, load the first factory preset of category "Init", then read
+    // the favourites.
+    resetRequested.store (0);
+}
+
+TessorixProcessor::~TessorixProcessor()
+{
+    withMessageThreadExcluded ([this]
+    {
+        cancelPendingUpdate();
+
+        // TODO(curves): remove the wave, curve and dirty listeners.
+
+        // Delayed dirty clears that fire from now on find no processor.
+        masterReference.clear();
+    });
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* TessorixProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+const juce::String TessorixProcessor::getProgramName (int)
+{
+    if (auto name = getDisplayName(); name.isNotEmpty())
+        return name;
+
+    if (isUserPreset && userPresetName.isNotEmpty())
+        return userPresetName;
+
+    // TODO(presets): the name of the current entry of the preset list.
+
+    return "Init";
+}
+
+void TessorixProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+//==============================================================================
+void TessorixProcessor::setStatusMessage (const juce::String& text)
+{
+    const juce::SpinLock::ScopedLockType lock (statusLock);
+    statusMessage = text;
+}
+
+juce::String TessorixProcessor::takeStatusMessage()
+{
+    juce::String text;
+    {
+        const juce::SpinLock::ScopedLockType lock (statusLock);
+        std::swap (text, statusMessage);
+    }
+    return text;
+}
+
+void TessorixProcessor::setDisplayName (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    displayName = name;
+}
+
+juce::String TessorixProcessor::getDisplayName() const
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    return displayName;
+}
+
+void TessorixProcessor::suppressDirtyAfterLoad()
+{
+    presetDirty.store (0);
+    dirtySuppressed.store (1);
+    const auto n = ++changeCounter;
+
+    scheduleDelayedCall (dirtySuppressionMs, [weak = juce::WeakReference<TessorixProcessor> (this), n]
+    {
+        if (auto* self = weak.get(); self != nullptr && self->changeCounter.load() == n)
+        {
+            self->dirtySuppressed.store (0);
+            self->presetDirty.store (0);
+        }
+    });
+}
+
+void TessorixProcessor::markEdited()
+{
+    ++changeCounter;
+    dirtySuppressed.store (0);
+    presetDirty.store (1);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TessorixProcessor();
+}

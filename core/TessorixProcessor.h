@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "VoiceParameterBlock.h"
+
+#include <atomic>
+#include <functional>
+
+/**
+    The plug-in's audio processor: one per plug-in instance.
+
+    It owns the parameter state and its undo history, the engine (voices, LFO curves, effects,
+    volume shaper, harmonic tables, scope buffers), the preset library state, and the small set of
+    flags, counters and strings through which the editor, the preset library and the audio thread
+    talk to each other without locks.
+
+    Request flags are raised with plain stores on the message thread and taken on the audio thread
+    by an atomic exchange, so a request raised twice before a block is served once.
+*/
+class TessorixProcessor : public juce::AudioProcessor,
+                          private juce::AsyncUpdater
+{
+public:
+    TessorixProcessor();
+    ~TessorixProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Tessorix"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 12.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Replaces the pending user message (an empty text clears it). Any thread but the audio thread. */
+    void setStatusMessage (const juce::String& text);
+
+    /** Moves the pending user message out, leaving it empty. */
+    juce::String takeStatusMessage();
+
+    /** Sets the name shown instead of the preset's own (for example "Random"). */
+    void setDisplayName (const juce::String& name);
+    juce::String getDisplayName() const;
+
+    /** After a load or save: clears the dirty mark and suppresses it for the next 300 ms. */
+    void suppressDirtyAfterLoad();
+
+    /** After Randomize or Mutate: marks the sound as changed at once and ends any suppression. */
+    void markEdited();
+
+    /** Schedules a function on the message thread after a delay; tests replace it. */
+    std::function<void (int milliseconds, std::function<void()>)> scheduleDelayedCall;
+
+    //==============================================================================
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::AudioProcessorValueTreeState parameters;
+    VoiceParameterBlock voiceParameters;
+
+    juce::Synthesiser synth;
+
+    // Identity of the current preset, set by the preset library and the host-state restore.
+    int presetIndex = -1;
+    bool isUserPreset = false;
+    juce::String userPresetName;
+    juce::String presetResource;
+
+    juce::StringArray favorites;
+
+    // Request flags: raised on the message thread, taken by the audio thread.
+    std::atomic<std::uint8_t> previewNoteOnRequested { 0 };
+    std::atomic<std::uint8_t> previewNoteOffRequested { 0 };
+    std::atomic<std::uint8_t> resetRequested { 0 };
+
+    /** Raised while a state is applied; the parameter listeners ignore changes meanwhile. */
+    std::atomic<std::uint8_t> loadingState { 0 };
+
+    std::atomic<std::int32_t> stateLoadCounter { 0 };
+    std::atomic<std::uint8_t> presetDirty { 0 };
+    std::atomic<std::uint8_t> dirtySuppressed { 0 };
+    std::atomic<std::int64_t> changeCounter { 0 };
+
+    /** The editor's page and zoom, kept across editor instances (-1 / 0: not yet read). */
+    std::atomic<std::int32_t> openAdvancedCache { -1 };
+    std::atomic<float> uiZoomCache { 0.0f };
+
+    /** Schema version of the last migrated document when newer than ours, else 0. */
+    std::atomic<std::int32_t> newerSchemaVersion { 0 };
+
+private:
+    void handleAsyncUpdate() override;
+
+    juce::String displayName;
+    mutable juce::SpinLock presetNameLock;
+
+    juce::String statusMessage;
+    juce::SpinLock statusLock;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TessorixProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessorixProcessor)
+};

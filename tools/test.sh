@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Tessorix and runs every test: the main build (module, host tool, tests, benchmarks) and
+# the sanitizer build of the engine tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+jobs="${TESSORIX_JOBS:-$(nproc)}"
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/test -j "$jobs"
+
+export NO_PROXY=127.0.0.1,localhost
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 900
