@@ -62,7 +62,7 @@ struct ExpectedParameter
 
 juce::File goldenLayoutFile()
 {
-    return juce::File (__FILE__).getSiblingFile ("data").getChildFile ("parameter_layout.tsv");
+    return juce::File (TESSORIX_TEST_DATA_DIR).getChildFile ("parameter_layout.tsv");
 }
 
 std::vector<ExpectedParameter> readGoldenLayout()
