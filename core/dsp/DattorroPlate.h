@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+/** A circular delay line used by the plate reverb. */
+struct DelayLine
+{
+    std::vector<float> samples = std::vector<float> (1, 0.0f);
+    int position = 0;
+    int length = 1;
+
+    void setLength (int newLength);
+    void clear() noexcept;
+    void skip (int numSamples) noexcept;
+
+    /** The sample written `distance` samples before the current position. */
+    float readBack (int distance) const noexcept
+    {
+        int index = position - distance;
+
+        while (index < 0)
+            index += length;
+
+        return samples[(size_t) index];
+    }
+
+    /** Writes at the current position and advances it. */
+    void push (float value) noexcept
+    {
+        samples[(size_t) position] = value;
+
+        if (++position >= length)
+            position = 0;
+    }
+
+    /** An allpass step with gain g on this line; reads `delay` samples back (1 … length). */
+    float allpass (float x, float g, int delay) noexcept
+    {
+        const float d = readBack (delay);
+        const float v = x + g * d;
+        push (v);
+        return d - g * v;
+    }
+};
+
+/** A plate reverb with the figure-eight tank topology: pre-delay, four input diffusers per side,
+    two modulated tank halves and six output taps per side. Lines are sized only by prepare(). */
+class DattorroPlate
+{
+public:
+    /** Sizes every line for the rate and clears the state. Not for the audio thread. */
+    void prepare (double newSampleRate);
+
+    /** Zeroes every line and position, the damping and cross states and the silence detector. */
+    void reset() noexcept;
+
+    /** Per-block setup: each 0 … 1, the pre-delay in milliseconds (0 … 200). */
+    void setParameters (float size, float damp, float mix, float width, float preDelayMs) noexcept;
+
+    /** Runs in place on both channels. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Advances every line and the modulation by n samples without computing. */
+    void skip (int numSamples) noexcept;
+
+    void setSilenceDetectionEnabled (bool shouldDetect) noexcept { silenceDetection = shouldDetect; }
+
+    // Read by tests.
+    int getLineLength (int tankIndex) const noexcept { return tank[tankIndex].length; }
+    int getDiffuserLength (int side, int index) const noexcept { return diffusers[side * 4 + index].length; }
+    int getPreDelaySamples() const noexcept { return preDelaySamples; }
+    int getPreDelayLength() const noexcept { return preDelayLeft.length; }
+    float getDecay() const noexcept { return decay; }
+    bool isSleeping() const noexcept { return sleeping; }
+
+    enum TankLine { allpass1Left, allpass2Left, allpass1Right, allpass2Right,
+                    delayALeft, delayBLeft, delayARight, delayBRight };
+
+private:
+    bool isStateZero() const noexcept;
+
+    double sampleRate = 44100.0;
+    DelayLine diffusers[8];
+    DelayLine tank[8];
+    float crossLeft = 0.0f, crossRight = 0.0f;
+    float dampLeft = 0.0f, dampRight = 0.0f;
+    double lfoPhase = 0.0;
+    double lfoIncrement = 1.0 / 44100.0;
+    float decay = 0.3f, damping = 0.05f, diffusion1 = 0.75f, diffusion2 = 0.625f, mix = 0.0f, width = 1.0f;
+    int preDelaySamples = 0;
+    DelayLine preDelayLeft, preDelayRight;
+    int taps[12] {};
+    int silentSamples = 0;
+    int silenceLimit = 44100;
+    bool sleeping = false;
+    bool silenceDetection = true;
+};

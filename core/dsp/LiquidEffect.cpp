@@ -1,0 +1,150 @@
+#include "LiquidEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float lowest[LiquidEffect::numBands]  { 200.0f, 400.0f, 700.0f, 1200.0f, 2000.0f, 3500.0f, 5500.0f, 8000.0f };
+    constexpr float highest[LiquidEffect::numBands] { 800.0f, 1500.0f, 2500.0f, 4000.0f, 6500.0f, 9000.0f, 13000.0f, 16000.0f };
+    constexpr float pi = 3.14159265358979f;
+
+    int countdown (float seconds, double sampleRate) noexcept
+    {
+        return std::max ((int) (seconds * sampleRate), 1);
+    }
+}
+
+void LiquidEffect::prepare (double newSampleRate)
+{
+    sampleRate = bb::sanitiseSampleRate (newSampleRate);
+    const auto sr = (float) sampleRate;
+    envelopeAttack = std::exp (-1.0f / (0.0008f * sr));
+    envelopeRelease = std::exp (-1.0f / (0.04f * sr));
+    gateAttack = 1.0f - std::exp (-1.0f / (0.008f * sr));
+    gateRelease = 1.0f - std::exp (-1.0f / (0.03f * sr));
+
+    resetState();
+    randomState = 77777;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        frequency[b] = targetFrequency[b] = bb::logUniform (lowest[b], highest[b], bb::nextRandom (randomState));
+        retargetCountdown[b] = countdown ((0.06f + 0.19f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
+        bandGain[b] = 0.0f;
+        bandGate[b] = bb::nextRandom (randomState) > 0.5f ? 1.0f : 0.0f;
+        gateCountdown[b] = countdown ((0.04f + 0.14f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
+    }
+}
+
+void LiquidEffect::setParameters (float rateHz, float newDepth, float newTone, float feed, float newMix) noexcept
+{
+    const auto sr = (float) sampleRate;
+    speed = bb::clampFinite (rateHz, 0.05f, 3.0f) / 3.0f;
+    depth = bb::clampFinite (newDepth, 0.0f, 1.0f);
+    tone = 0.3f * std::pow (8.333333f, bb::clampFinite (newTone, 0.0f, 1.0f));
+    const float f = std::min (bb::clampFinite (feed, 0.0f, 1.0f), 0.8f);
+    resonance = f * 30.0f + 8.0f;
+    feedbackGain = f * 0.45f;
+    noiseGain = depth * 0.18f;
+    mix = bb::clampFinite (newMix, 0.0f, 1.0f);
+    envelopeRelease = std::exp (-1.0f / (((1.0f - speed) * 0.06f + 0.02f) * sr));
+    glide = 1.0f - std::exp (-(speed * 20.0f + 3.0f) * 6.2832f / sr);
+}
+
+void LiquidEffect::resetState() noexcept
+{
+    envelope[0] = envelope[1] = 0.0f;
+    feedbackSample[0] = feedbackSample[1] = 0.0f;
+
+    for (auto& channel : filters)
+        for (auto& band : channel)
+            band.clear();
+}
+
+void LiquidEffect::updateBands() noexcept
+{
+    const auto sr = (float) sampleRate;
+    const float intervalDivisor = speed * 3.0f + 0.3f;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (--retargetCountdown[b] <= 0)
+        {
+            // The lower limit wins over the upper one, which only matters at absurdly low rates.
+            const float lo = std::max (std::min (tone * lowest[b], 0.4f * sr), 40.0f);
+            const float hi = std::max (std::min (tone * highest[b], 0.45f * sr), lo + 20.0f);
+            targetFrequency[b] = bb::logUniform (lo, hi, bb::nextRandom (randomState));
+            retargetCountdown[b] = countdown ((0.04f + 0.26f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
+        }
+
+        frequency[b] += (targetFrequency[b] - frequency[b]) * glide;
+
+        if (--gateCountdown[b] <= 0)
+        {
+            bandGate[b] = depth * 0.55f + 0.15f > bb::nextRandom (randomState) ? 1.0f : 0.0f;
+            gateCountdown[b] = countdown ((0.03f + 0.19f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
+        }
+
+        bandGain[b] += (bandGate[b] - bandGain[b]) * (bandGain[b] < bandGate[b] ? gateAttack : gateRelease);
+
+        if (bandGain[b] >= 0.001f)
+        {
+            // The upper bound wins so that the filter stays below Nyquist at any rate.
+            const float w = std::min (std::max (frequency[b], 30.0f), 0.45f * sr) * pi / sr;
+            const float t = std::tan (w);
+            const float detune = (t * t + 1.0f) * w * 0.015f;
+            gLeft[b] = t;
+            gRight[b] = (b % 2 == 0) ? t - detune : t + detune;
+        }
+    }
+}
+
+void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
+{
+    if (mix < 0.0001f)
+        return;
+
+    float* channels[2] { left, right };
+    const float k = 1.0f / resonance;
+    const float drive = (depth * 1.2f + 0.8f) * 0.125f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        updateBands();
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = channels[c][i];
+            const float level = std::abs (x);
+            const float a = level > envelope[c] ? envelopeAttack : envelopeRelease;
+            envelope[c] = (1.0f - a) * level + a * envelope[c];
+
+            const float noise = 2.0f * bb::nextRandom (randomState) - 1.0f;
+            const float v = x + noise * envelope[c] * noiseGain + feedbackSample[c] * feedbackGain;
+            const float* g = c == 0 ? gLeft : gRight;
+
+            float sum = 0.0f;
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                auto& band = filters[c][b];
+
+                if (bandGain[b] < 0.001f)
+                {
+                    band.ic1 *= 0.999f;
+                    band.ic2 *= 0.999f;
+                    bb::flushTiny (band.ic1, 1.0e-18f);
+                    bb::flushTiny (band.ic2, 1.0e-18f);
+                    continue;
+                }
+
+                sum += band.bandPass (v, g[b], k) * bandGain[b];
+            }
+
+            const float y = std::tanh (drive * sum);
+            feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
+            channels[c][i] = (1.0f - mix) * x + mix * y;
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#include "RubberEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float lowest[RubberEffect::numBands]  { 120.0f, 280.0f, 500.0f, 900.0f, 1600.0f, 2800.0f, 4500.0f, 7500.0f };
+    constexpr float highest[RubberEffect::numBands] { 500.0f, 1000.0f, 1800.0f, 3200.0f, 5000.0f, 7500.0f, 11000.0f, 15000.0f };
+    constexpr float pi = 3.14159265358979f;
+
+    int countdown (float seconds, double sampleRate) noexcept
+    {
+        return std::max ((int) (seconds * sampleRate), 1);
+    }
+}
+
+void RubberEffect::prepare (double newSampleRate)
+{
+    sampleRate = bb::sanitiseSampleRate (newSampleRate);
+    const auto sr = (float) sampleRate;
+    envelopeAttack = std::exp (-1.0f / (0.001f * sr));
+    envelopeRelease = std::exp (-1.0f / (0.03f * sr));
+
+    resetState();
+    randomState = 12345;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        frequency[b] = targetFrequency[b] = bb::logUniform (lowest[b], highest[b], bb::nextRandom (randomState));
+        retargetCountdown[b] = countdown ((0.02f + 0.08f * bb::nextRandom (randomState)) / 3.3f, sampleRate);
+    }
+}
+
+void RubberEffect::setParameters (float newTone, float stretch, float warp, float newMix, float feed) noexcept
+{
+    const auto sr = (float) sampleRate;
+    warp = bb::clampFinite (warp, 0.0f, 1.0f);
+    tone = 0.3f * std::pow (8.333333f, bb::clampFinite (newTone, 0.0f, 1.0f));
+    resonance = bb::clampFinite (stretch, 0.0f, 1.0f) * 22.0f + 4.0f;
+    feedbackGain = bb::clampFinite (feed, 0.0f, 1.0f) * 0.4f;
+    drive = warp * 4.0f + 1.0f;
+    speed = warp * 3.0f + 0.3f;
+    mix = bb::clampFinite (newMix, 0.0f, 1.0f);
+    envelopeRelease = std::exp (-1.0f / (((1.0f - warp) * 0.04f + 0.015f) * sr));
+    glide = 1.0f - std::exp (-(warp * 30.0f + 5.0f) * 6.2832f / sr);
+}
+
+void RubberEffect::resetState() noexcept
+{
+    envelope[0] = envelope[1] = 0.0f;
+    feedbackSample[0] = feedbackSample[1] = 0.0f;
+
+    for (auto& channel : filters)
+        for (auto& band : channel)
+            band.clear();
+}
+
+void RubberEffect::process (float* left, float* right, int numSamples) noexcept
+{
+    if (mix < 0.0001f)
+        return;
+
+    float* channels[2] { left, right };
+    const auto sr = (float) sampleRate;
+    const float k = 1.0f / resonance;
+    const float intervalDivisor = speed * 3.0f + 0.3f;
+    float gLeft[numBands], gRight[numBands];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (--retargetCountdown[b] <= 0)
+            {
+                const float lo = std::max (std::min (tone * lowest[b], 0.4f * sr), 40.0f);
+                const float hi = std::max (std::min (tone * highest[b], 0.45f * sr), lo + 20.0f);
+                targetFrequency[b] = bb::logUniform (lo, hi, bb::nextRandom (randomState));
+                retargetCountdown[b] = countdown ((0.015f + 0.085f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
+            }
+
+            frequency[b] += (targetFrequency[b] - frequency[b]) * glide;
+
+            const float w = std::min (std::max (frequency[b], 30.0f), 0.45f * sr) * pi / sr;
+            const float t = std::tan (w);
+            const float detune = (t * t + 1.0f) * w * 0.025f;
+            gLeft[b] = t;
+            gRight[b] = (b % 2 == 0) ? t - detune : t + detune;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = channels[c][i];
+            const float level = std::abs (x);
+            const float a = level > envelope[c] ? envelopeAttack : envelopeRelease;
+            envelope[c] = (1.0f - a) * level + a * envelope[c];
+
+            const float v = std::tanh (x * drive) + feedbackSample[c] * feedbackGain;
+            const float* g = c == 0 ? gLeft : gRight;
+
+            float sum = 0.0f;
+
+            for (int b = 0; b < numBands; ++b)
+                sum += filters[c][b].bandPass (v, g[b], k);
+
+            const float y = std::tanh (sum * 0.125f * 1.2f);
+            feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
+            channels[c][i] = (1.0f - mix) * x + mix * y;
+        }
+    }
+}
