@@ -40,6 +40,7 @@ TessorixProcessor::TessorixProcessor()
     // TODO(logging): install the crash handler once per process and log "TessorixProcessor constructed".
 
     // TODO(curves): cache the parameter references and point the voice block at the harmonic tables.
+    engineParameters.resolve (parameters);
 
     // TODO(voice): one bb::FMSound and eight bb::FMVoice objects, note stealing on.
 

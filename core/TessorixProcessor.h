@@ -2,7 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "EngineParameterRefs.h"
 #include "VoiceParameterBlock.h"
+#include "dsp/DattorroPlate.h"
+#include "dsp/LiquidEffect.h"
+#include "dsp/RubberEffect.h"
+#include "dsp/ScopeRingBuffer.h"
+#include "dsp/StereoDelay.h"
+#include "dsp/VolumeShaper.h"
 
 #include <atomic>
 #include <functional>
@@ -87,6 +94,21 @@ public:
 
     juce::StringArray favorites;
 
+    /** References of the LFO, effect and shaper parameters that the block reads itself. */
+    EngineParameterRefs engineParameters;
+
+    // The master effects, run in the order Liquid, Rubber, delay, reverb.
+    StereoDelay stereoDelay;
+    DattorroPlate plateReverb;
+    LiquidEffect liquidEffect;
+    RubberEffect rubberEffect;
+
+    /** Whether the delay and reverb were on in the previous block (a switch-on clears the tail). */
+    bool delayWasOn = false;
+    bool reverbWasOn = false;
+
+    VolumeShaper volumeShaper;
+
     // Request flags: raised on the message thread, taken by the audio thread.
     std::atomic<std::uint8_t> previewNoteOnRequested { 0 };
     std::atomic<std::uint8_t> previewNoteOffRequested { 0 };
@@ -107,8 +129,17 @@ public:
     /** Schema version of the last migrated document when newer than ours, else 0. */
     std::atomic<std::int32_t> newerSchemaVersion { 0 };
 
+    /** The newest output samples of each channel, for the visualiser. */
+    ScopeRingBuffer scopeLeft, scopeRight;
+
 private:
     void handleAsyncUpdate() override;
+
+    void evaluateLfos (float* mod, int numSamples, double bpm, double ppq, bool playing) noexcept;
+    void runMasterEffects (juce::AudioBuffer<float>&, const float* mod, double bpm) noexcept;
+
+    /** The block's MIDI plus the preview notes; its capacity is reserved by prepareToPlay. */
+    juce::MidiBuffer blockMidi;
 
     juce::String displayName;
     mutable juce::SpinLock presetNameLock;
