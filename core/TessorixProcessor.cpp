@@ -1,5 +1,7 @@
 #include "TessorixProcessor.h"
 
+#include "CrashReport.h"
+#include "LogFile.h"
 #include "ParameterLayout.h"
 
 namespace
@@ -37,7 +39,8 @@ TessorixProcessor::TessorixProcessor()
 
     // TODO(presets): the cloud preset manager is created here once the online services exist.
 
-    // TODO(logging): install the crash handler once per process and log "TessorixProcessor constructed".
+    installCrashHandler();
+    LogFile::instance().write (LogFile::info, "TessorixProcessor constructed");
 
     // TODO(curves): cache the parameter references and point the voice block at the harmonic tables.
     engineParameters.resolve (parameters);

@@ -1,4 +1,6 @@
+#include "core/CrashReport.h"
 #include "core/LogFile.h"
+#include "core/TessorixProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +232,16 @@ TEST (LogFileInstance, OneLoggerAndOneHeaderPerProcess)
     EXPECT_EQ (&first, &second);
     EXPECT_EQ (first.getFile(), LogFile::getDefaultFolder().getChildFile ("tessorix.log"));
     EXPECT_EQ (countOccurrences (readBytes (first.getFile()), "===== Tessorix session start"), 1);
+}
+
+TEST (LogFileInstance, TwoProcessorsShareOneHeaderAndOneCrashHandler)
+{
+    {
+        TessorixProcessor first, second;
+        EXPECT_TRUE (isCrashHandlerInstalled());
+    }
+
+    const auto text = readBytes (LogFile::instance().getFile());
+    EXPECT_EQ (countOccurrences (text, "===== Tessorix session start"), 1);
+    EXPECT_GE (countOccurrences (text, "[INFO ] TessorixProcessor constructed\r\n"), 2);
 }
