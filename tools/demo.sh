@@ -18,5 +18,5 @@ cp -r "$bundle" "$HOME/.vst3/"
 echo "installed $HOME/.vst3/Tessorix.vst3"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    build/release/tessorix-host_artefacts/Release/tessorix-host render \
+    build/release/tools/tessorix-host_artefacts/Release/tessorix-host render \
     "$HOME/.vst3/Tessorix.vst3" tessorix-demo.wav --seconds 6 --rate 48000 --block 512
