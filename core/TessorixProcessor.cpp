@@ -42,13 +42,16 @@ TessorixProcessor::TessorixProcessor()
     installCrashHandler();
     LogFile::instance().write (LogFile::info, "TessorixProcessor constructed");
 
-    // TODO(curves): cache the parameter references and point the voice block at the harmonic tables.
-    engineParameters.resolve (parameters);
+    cacheParameterPointers();
+    voiceParameters.mod1Table = &harmonicTables[0];
+    voiceParameters.mod2Table = &harmonicTables[1];
+    voiceParameters.carTable = &harmonicTables[2];
 
     // TODO(voice): one bb::FMSound and eight bb::FMVoice objects, note stealing on.
 
-    // TODO(curves): register the parameter listeners, push the arrays into their hidden parameters
-    // and build each LFO curve from its wave choice.
+    registerParameterListeners();
+    pushCurveArraysToParameters();
+    rebuildLfoCurvesFromWaveParameters();
 
     // Flush the parameter values into the state tree, then start with an empty undo history.
     parameters.copyState();
@@ -65,7 +68,7 @@ TessorixProcessor::~TessorixProcessor()
     {
         cancelPendingUpdate();
 
-        // TODO(curves): remove the wave, curve and dirty listeners.
+        removeParameterListeners();
 
         // Delayed dirty clears that fire from now on find no processor.
         masterReference.clear();

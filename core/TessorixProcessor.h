@@ -5,11 +5,16 @@
 #include "EngineParameterRefs.h"
 #include "VoiceParameterBlock.h"
 #include "dsp/DattorroPlate.h"
+#include "dsp/HarmonicTable.h"
+#include "dsp/LfoCurve.h"
 #include "dsp/LiquidEffect.h"
 #include "dsp/RubberEffect.h"
 #include "dsp/ScopeRingBuffer.h"
 #include "dsp/StereoDelay.h"
 #include "dsp/VolumeShaper.h"
+
+#include <array>
+#include <memory>
 
 #include <atomic>
 #include <functional>
@@ -80,6 +85,64 @@ public:
     std::function<void (int milliseconds, std::function<void()>)> scheduleDelayedCall;
 
     //==============================================================================
+    // Parameter cache and listeners (ProcessorParameters.cpp)
+
+    /** Resolves every raw value reference the audio code reads. Once, at construction. */
+    void cacheParameterPointers();
+
+    /** Creates and registers the curve, dirty and wave listeners. Once, at construction. */
+    void registerParameterListeners();
+
+    /** Body of the curve listener: one harmonic amplitude or shaper step from a hidden
+        parameter. Runs on the thread that changed the parameter; never locks or allocates. */
+    void applyCurveParameter (const juce::String& parameterID, float value) noexcept;
+
+    /** Writes the harmonic amplitudes and shaper steps into their hidden parameters (clamped to
+        0..1) while the listeners are muted. Message thread. */
+    void pushCurveArraysToParameters();
+
+    /** After a state replace: gives every PARAM child without a value the parameter's current
+        value. Message thread. */
+    void fillMissingParamValues();
+
+    /** Replaces each LFO curve's points with the preset of its current wave choice. */
+    void rebuildLfoCurvesFromWaveParameters();
+
+    /** Runs a pending LFO curve rebuild at once (message thread). */
+    using juce::AsyncUpdater::handleUpdateNowIfNeeded;
+
+    class CurveListener final : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit CurveListener (TessorixProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    private:
+        TessorixProcessor& processor;
+    };
+
+    class LfoWaveListener final : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        LfoWaveListener (TessorixProcessor& p, int index) : processor (p), lfoIndex ((size_t) index) {}
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    private:
+        TessorixProcessor& processor;
+        const size_t lfoIndex;
+    };
+
+    class DirtyListener final : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit DirtyListener (TessorixProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    private:
+        TessorixProcessor& processor;
+    };
+
+    //==============================================================================
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     VoiceParameterBlock voiceParameters;
@@ -93,6 +156,9 @@ public:
     juce::String presetResource;
 
     juce::StringArray favorites;
+
+    /** The global LFO curves. */
+    std::array<LfoCurve, 3> lfoCurves;
 
     /** References of the LFO, effect and shaper parameters that the block reads itself. */
     EngineParameterRefs engineParameters;
@@ -109,6 +175,8 @@ public:
 
     VolumeShaper volumeShaper;
 
+    /** Harmonic tables of MOD1, MOD2 and the carrier. */
+    std::array<HarmonicTable, 3> harmonicTables;
     // Request flags: raised on the message thread, taken by the audio thread.
     std::atomic<std::uint8_t> previewNoteOnRequested { 0 };
     std::atomic<std::uint8_t> previewNoteOffRequested { 0 };
@@ -134,6 +202,11 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void removeParameterListeners();
+
+    std::unique_ptr<CurveListener> curveListener;
+    std::array<std::unique_ptr<LfoWaveListener>, 3> waveListeners;
+    std::unique_ptr<DirtyListener> dirtyListener;
 
     void evaluateLfos (float* mod, int numSamples, double bpm, double ppq, bool playing) noexcept;
     void runMasterEffects (juce::AudioBuffer<float>&, const float* mod, double bpm) noexcept;
