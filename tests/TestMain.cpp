@@ -4,17 +4,26 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
 {
 juce::File makeTemporaryHome()
 {
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tessorix-test-home", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    return home;
+    // mkdtemp, not a "nonexistent child" name: ctest runs many test processes at once, and two
+    // of them must never share (and then delete) one home.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tessorix-test-home-XXXXXX").getFullPathName().toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        perror ("mkdtemp");
+        std::exit (1);
+    }
+
+    setenv ("HOME", pattern.c_str(), 1);
+    return juce::File (pattern);
 }
 } // namespace
 
