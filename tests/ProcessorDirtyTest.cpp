@@ -120,3 +120,19 @@ TEST (Processor, StatusMessageIsTakenOnce)
     EXPECT_EQ (p.takeStatusMessage(), "Preset saved");
     EXPECT_EQ (p.takeStatusMessage(), "");
 }
+
+TEST_F (DirtyTracking, KnobTurnMarksDirtyOnlyAfterTheSuppressionEnds)
+{
+    auto* level = processor->parameters.getParameter ("MOD1_LEVEL");
+    ASSERT_NE (level, nullptr);
+
+    processor->suppressDirtyAfterLoad();
+
+    clock.advanceTo (200);
+    level->setValueNotifyingHost (0.8f);
+    EXPECT_FALSE (dirty()) << "an echo within 300 ms of a load is not an edit";
+
+    clock.advanceTo (400);
+    level->setValueNotifyingHost (0.3f);
+    EXPECT_TRUE (dirty());
+}
