@@ -159,16 +159,19 @@ void PatchRandomizer::mutate (float amount, juce::uint32 mask)
 
         if (varyCustom)
         {
+            // A spectrum that the generator drew for a locked operator counts here as well: the
+            // jitter is drawn exactly when it would be drawn without the lock, so a lock never
+            // shifts the numbers that the other operators and the LFOs get.
+            const bool targetHasPartials = target.set || partialsHeldByLock[(size_t) op];
+
             for (size_t i = 0; i < 32; ++i)
             {
                 const float before = beforePartials[(size_t) op][i];
-                varied[i] = target.set ? blend (before, target.values[i], amt)
-                                       : juce::jlimit (0.0f, 1.0f, before + (2.0f * random.nextFloat() - 1.0f) * amt * 0.2f);
+                varied[i] = targetHasPartials ? blend (before, target.values[i], amt)
+                                              : juce::jlimit (0.0f, 1.0f, before + (2.0f * random.nextFloat() - 1.0f) * amt * 0.2f);
             }
         }
 
-        // The jitter above is drawn even for a locked operator, so a lock never shifts the
-        // numbers that the other operators and the LFOs get.
         if (isGroupLocked (op, mask))
             continue;
 

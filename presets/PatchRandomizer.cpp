@@ -81,6 +81,7 @@ void PatchRandomizer::beginBatch()
         c.reset();
 
     pendingShaper = {};
+    partialsHeldByLock = {};
 }
 
 void PatchRandomizer::setParameter (const juce::String& id, float normalisedValue)

@@ -137,6 +137,10 @@ private:
     std::array<std::optional<RandomShapes::CurvePoints>, 3> pendingCurves;
     PendingSteps pendingShaper;
 
+    // Operators whose generated spectrum was dropped by their lock; Mutate treats them as if
+    // the target had a spectrum, so a lock never changes how many numbers are drawn.
+    std::array<bool, 3> partialsHeldByLock {};
+
     int lastRecipe = PatchRecipe::none;
     int lastCharacter = 0;
 

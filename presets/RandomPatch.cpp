@@ -188,6 +188,8 @@ void PatchRandomizer::generateOperators (juce::uint32 mask)
 
             if (! isGroupLocked (op, mask))
                 setHarmonics (op, spectrum);
+            else
+                partialsHeldByLock[(size_t) op] = true;
         }
 
         writePlain (p + "COARSE", (float) randomWeightedIndex (random, coarseWeights.data(), (int) coarseWeights.size()), mask);
@@ -227,6 +229,8 @@ void PatchRandomizer::generateCarrier (int c, juce::uint32 mask)
 
         if (! isGroupLocked (carrierGroup, mask))
             setHarmonics (2, spectrum);
+        else
+            partialsHeldByLock[2] = true;
     }
 
     std::array<float, 49> coarseWeights {};
@@ -562,6 +566,8 @@ void PatchRandomizer::applyRecipe (const PatchRecipe& recipe, juce::uint32 mask)
 
         if (! isGroupLocked (op, mask))
             setHarmonics (op, recipe.partials[(size_t) op].values);
+        else
+            partialsHeldByLock[(size_t) op] = true;
     }
 
     if (recipe.shaper.set && ! isGroupLocked (shaperGroup, mask))

@@ -587,3 +587,73 @@ TEST_F (PatchRandomizerTest, MutateKeepsLockedSectionsAndVariesCustomShapesInPla
 
     EXPECT_TRUE (variedLfo);
 }
+
+TEST_F (PatchRandomizerTest, MutateLocksNeverChangeWhatUnlockedSectionsGet)
+{
+    // Custom operators and LFOs take the paths with the most draws of their own.
+    auto makeCustom = [this]
+    {
+        scramble (processor);
+        PatchRandomizer setter (processor, 1);
+
+        for (auto* id : { "MOD1_WAVE", "MOD2_WAVE", "CAR_WAVE", "LFO1_WAVE", "LFO2_WAVE", "LFO3_WAVE" })
+            setter.setParameterPlain (id, 5.0f);
+
+        // An LFO already on the cutoff keeps the low-cut rule out of the comparison.
+        setter.setParameterPlain ("LFO3_DEST8", 2.0f);
+        setter.setParameterPlain ("LFO3_AMT8", 0.5f);
+
+        for (auto& curve : processor.lfoCurves)
+            curve.setUserPoints ({ { 0.0f, 0.2f, 0.3f, 0 }, { 0.4f, 0.9f, -0.2f, 1 }, { 1.0f, 0.2f, 0.0f, 0 } });
+
+        processor.parameters.copyState();
+        processor.undoManager.clearUndoHistory();
+    };
+
+    for (int run = 0; run < 6; ++run)
+    {
+        makeCustom();
+        PatchRandomizer reference (processor, seedFor (200 + run));
+        reference.mutate (0.4f, 0);
+        const auto unlocked = takeSnapshot (processor);
+
+        for (juce::uint32 mask : { 1u << PatchRandomizer::mod1Group, 1u << PatchRandomizer::mod2Group,
+                                   1u << PatchRandomizer::carrierGroup, 1u << PatchRandomizer::lfoGroup,
+                                   1u << PatchRandomizer::shaperGroup })
+        {
+            makeCustom();
+            PatchRandomizer randomizer (processor, seedFor (200 + run));
+            randomizer.mutate (0.4f, mask);
+            const auto locked = takeSnapshot (processor);
+            const bool lfosLocked = PatchRandomizer::isGroupLocked (PatchRandomizer::lfoGroup, mask);
+            const auto context = "run " + std::to_string (run) + " mask " + std::to_string (mask);
+
+            for (auto& [id, value] : locked.values)
+            {
+                if (! PatchRandomizer::isParameterUnlocked (id, mask) || id == "VOLUME" || isHiddenArray (id))
+                    continue;
+
+                if (lfosLocked && PatchRandomizer::parameterGroupOf (id) == PatchRandomizer::filterGroup)
+                    continue;
+
+                EXPECT_EQ (value, unlocked.values.at (id)) << context << " " << id;
+            }
+
+            for (int op = 0; op < 3; ++op)
+            {
+                if (! PatchRandomizer::isGroupLocked (op, mask))
+                {
+                    EXPECT_EQ (locked.partials[(size_t) op], unlocked.partials[(size_t) op]) << context;
+                }
+            }
+
+            if (! lfosLocked)
+            {
+                EXPECT_EQ (locked.curves, unlocked.curves) << context;
+            }
+
+            if (HasFailure())
+                return;
+        }
+    }
+}
