@@ -1,0 +1,635 @@
+#include "FMVoice.h"
+
+#include "core/dsp/HarmonicTable.h"
+#include "core/dsp/XorShift.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bb
+{
+
+namespace
+{
+    constexpr float spreadAtFull = 0.008664339757f;   // 2 ^ (15 / 1200) - 1: 15 cents
+
+    inline float clamp01 (float x) noexcept
+    {
+        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;   // NaN reads as 0
+    }
+
+    inline float read (VoiceParameterBlock::Ref ref, float fallback) noexcept
+    {
+        return VoiceParameterBlock::get (ref, fallback);
+    }
+
+    inline bool isOn (VoiceParameterBlock::Ref ref, bool fallback) noexcept
+    {
+        return read (ref, fallback ? 1.0f : 0.0f) > 0.5f;
+    }
+
+    inline const float* activeSamplesOf (const HarmonicTable* table) noexcept
+    {
+        return table != nullptr ? table->getActiveTable() : nullptr;
+    }
+
+    inline float xorStage (float x, uint16_t mask) noexcept
+    {
+        if (! std::isfinite (x))
+            return 0.0f;
+
+        const int k = (int) (std::clamp (x, -1.0f, 1.0f) * 32767.0f);
+        const auto folded = (int16_t) (uint16_t) ((unsigned) (k ^ (int) mask) & 0xffffu);
+        return (float) folded / 32767.0f;
+    }
+}
+
+//==============================================================================
+double operatorFrequency (int coarse, double cents, bool tracking, double fixedFrequency,
+                          int multiplierIndex, double vortex, double helix) noexcept
+{
+    if (! tracking)
+    {
+        static constexpr double multipliers[] = { 0.0001, 0.001, 0.01, 0.1, 1.0, 10.0 };
+        return fixedFrequency * multipliers[std::clamp (multiplierIndex, 0, 5)];
+    }
+
+    const double c = coarse <= 0 ? 0.5 : (double) std::min (coarse, 48);
+    const double base = std::pow (c, 2.0 * vortex);
+    return (base + 0.3 * helix * base) * std::exp2 (cents / 1200.0);
+}
+
+//==============================================================================
+FMVoice::FMVoice (VoiceParameterBlock& parameterBlock)
+    : block (&parameterBlock),
+      sineTable (SineTable::get())
+{
+    prepare (44100.0);
+}
+
+bool FMVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<FMSound*> (sound) != nullptr;
+}
+
+void FMVoice::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    setCurrentPlaybackSampleRate (sampleRate);
+
+    for (auto& oscillator : oscillators)
+        oscillator.prepare (sampleRate);
+
+    for (auto& envelope : envelopes)
+        envelope.setSampleRate (sampleRate);
+
+    vibratoLfo.sampleRate = sampleRate;
+    vibratoLfo.rate = 3.5;
+    vibratoLfo.phase.store (0.0, std::memory_order_relaxed);
+
+    filterLfo.sampleRate = sampleRate;
+    filterLfo.rate = 2.0;
+    filterLfo.phase.store (0.0, std::memory_order_relaxed);
+
+    filterLeft.reset();
+    filterRight.reset();
+    dcLeft.prepare (sampleRate);
+    dcRight.prepare (sampleRate);
+    foldLeft.prepare (sampleRate);
+    foldRight.prepare (sampleRate);
+    feedbackSample = 0.0f;
+
+    // The smoothers start at the current parameter values, not at a ramp from stale ones.
+    readBlockParameters();
+
+    for (int i = 0; i < numSmoothers; ++i)
+    {
+        const double seconds = i <= spreadSmoother ? 0.02 : (i <= foldSmoother ? 0.01 : 0.005);
+        smoothers[i].reset (sampleRate, seconds);
+        smoothers[i].setCurrentAndTargetValue (smoothers[i].getTargetValue());
+    }
+
+    filterCacheCutoff = -1.0f;
+    filterCacheResonance = -1.0f;
+    lastCutoffInput = -1.0f;
+
+    killLength = std::max ((int) (0.005 * sampleRate), 1);
+    killCountdown = 0;
+    rampLength = std::max ((int) (0.003 * sampleRate), 1);
+    rampCountdown = 0;
+}
+
+//==============================================================================
+void FMVoice::updateEnvelope (int index, float attack, float decay, float sustain, float release) noexcept
+{
+    auto& cache = envelopeCache[index];
+
+    if (std::abs (attack - cache.attack) > 0.0001f || std::abs (decay - cache.decay) > 0.0001f
+        || std::abs (sustain - cache.sustain) > 0.0001f || std::abs (release - cache.release) > 0.0001f)
+    {
+        cache = { attack, decay, sustain, release };
+        envelopes[index].setParameters ({ attack, decay, sustain, release });
+    }
+}
+
+void FMVoice::readBlockParameters() noexcept
+{
+    auto& b = *block;
+
+    values.vortex = clamp01 (read (b.vortex, 0.5f) + mod (61));
+    values.helix = clamp01 (read (b.helix, 0.0f) + mod (62));
+    const float plasmaFactor = std::pow (4.0f, 2.0f * clamp01 (read (b.plasma, 0.5f) + mod (63)) - 1.0f);
+
+    const float level1Target = (isOn (b.mod1On, true) ? read (b.mod1Level, 0.5f) : 0.0f) * plasmaFactor;
+    const float level2Target = (isOn (b.mod2On, true) ? read (b.mod2Level, 0.5f) : 0.0f) * plasmaFactor;
+
+    values.tremor = clamp01 (read (b.tremor, 0.0f) + mod (58));
+    values.vein = clamp01 (read (b.vein, 0.0f) + mod (59));
+    values.flux = clamp01 (read (b.flux, 0.0f) + mod (60));
+    values.drift = clamp01 (read (b.carDrift, 0.0f) + mod (13));
+    values.pitchEnvelopeAmount = isOn (b.penvOn, false)
+                                   ? std::clamp (read (b.penvAmt, 0.0f) + 96.0f * mod (24), -96.0f, 96.0f)
+                                   : 0.0f;
+    values.timeFactor = std::pow (4.0f, 2.0f * clamp01 (read (b.macroTime, 0.5f) + mod (64)) - 1.0f);
+    values.routing = (int) read (b.fmAlgo, 0.0f);
+    values.filterType = std::clamp ((int) read (b.filtType, 0.0f), 0, 3);
+    values.filterOn = isOn (b.filtOn, true);
+    values.sync = isOn (b.sync, false);
+    values.gain = velocity * b.expression.load (std::memory_order_relaxed);
+    xorMask = isOn (b.xorOn, false) ? (uint16_t) 0x5A5A : (uint16_t) 0;
+
+    // Operator frequencies.
+    values.mod1Tracking = isOn (b.mod1Kb, true);
+    values.mod2Tracking = isOn (b.mod2Kb, true);
+    values.carrierTracking = isOn (b.carKb, true);
+
+    auto coarseOf = [] (float coarse, float modulation)
+    {
+        return std::clamp ((int) (coarse + 24.0f * modulation), 0, 48);
+    };
+
+    values.f1 = operatorFrequency (coarseOf (read (b.mod1Coarse, 1.0f), mod (55)),
+                                   read (b.mod1Fine, 0.0f) + 100.0f * mod (11),
+                                   values.mod1Tracking, read (b.mod1FixedFreq, 440.0f),
+                                   (int) read (b.mod1Multi, 4.0f), values.vortex, values.helix);
+    values.f2 = operatorFrequency (coarseOf (read (b.mod2Coarse, 1.0f), mod (56)),
+                                   read (b.mod2Fine, 0.0f) + 100.0f * mod (12),
+                                   values.mod2Tracking, read (b.mod2FixedFreq, 440.0f),
+                                   (int) read (b.mod2Multi, 4.0f), values.vortex, values.helix);
+    values.fc = operatorFrequency (coarseOf (read (b.carCoarse, 1.0f), mod (57)),
+                                   read (b.carFine, 0.0f) + 100.0f * mod (14)
+                                       + 100.0f * b.modWheel.load (std::memory_order_relaxed),
+                                   values.carrierTracking, read (b.carFixedFreq, 440.0f),
+                                   (int) read (b.carMulti, 4.0f), values.vortex, values.helix);
+
+    // Smoother targets.
+    smoothers[volumeSmoother].setTargetValue (read (b.volume, 0.5f));
+    smoothers[cutoffSmoother].setTargetValue (read (b.filtCutoff, 20000.0f));
+    smoothers[resonanceSmoother].setTargetValue (read (b.filtRes, 0.0f));
+    smoothers[level1Smoother].setTargetValue (level1Target);
+    smoothers[level2Smoother].setTargetValue (level2Target);
+    smoothers[noiseSmoother].setTargetValue (read (b.carNoise, 0.0f));
+    smoothers[spreadSmoother].setTargetValue (read (b.carSpread, 0.0f));
+    smoothers[driveSmoother].setTargetValue (read (b.drive, 1.0f));
+    smoothers[foldSmoother].setTargetValue (read (b.dispAmt, 0.0f));
+    smoothers[modPitch].setTargetValue (mod (1));
+    smoothers[modCutoff].setTargetValue (mod (2));
+    smoothers[modRes].setTargetValue (mod (3));
+    smoothers[modLevel1].setTargetValue (mod (4));
+    smoothers[modLevel2].setTargetValue (mod (5));
+    smoothers[modVolume].setTargetValue (mod (6));
+    smoothers[modDrive].setTargetValue (mod (7));
+    smoothers[modNoise].setTargetValue (mod (8));
+    smoothers[modSpread].setTargetValue (mod (9));
+    smoothers[modFold].setTargetValue (mod (10));
+
+    // Oscillators.
+    oscillators[osc1].wave = (int) read (b.mod1Wave, 1.0f);
+    oscillators[osc2].wave = (int) read (b.mod2Wave, 1.0f);
+    oscillators[carrierLeft].wave = oscillators[carrierRight].wave = (int) read (b.carWave, 0.0f);
+
+    oscillators[osc1].table = activeSamplesOf (b.mod1Table);
+    oscillators[osc2].table = activeSamplesOf (b.mod2Table);
+    oscillators[carrierLeft].table = oscillators[carrierRight].table = activeSamplesOf (b.carTable);
+
+    oscillators[carrierLeft].drift = oscillators[carrierRight].drift = values.drift;
+
+    // Envelopes: times scaled by the macro time factor.
+    const float t = values.timeFactor;
+
+    auto settings = [&] (int index, VoiceParameterBlock::Ref a, VoiceParameterBlock::Ref d,
+                         VoiceParameterBlock::Ref s, VoiceParameterBlock::Ref r,
+                         float defaultA, float defaultD, float defaultS, float defaultR, int firstDestination)
+    {
+        updateEnvelope (index,
+                        std::max ((read (a, defaultA) + 5.0f * mod (firstDestination)) * t, 0.0f),
+                        std::max ((read (d, defaultD) + 5.0f * mod (firstDestination + 1)) * t, 0.0f),
+                        clamp01 (read (s, defaultS) + mod (firstDestination + 2)),
+                        std::max ((read (r, defaultR) + 8.0f * mod (firstDestination + 3)) * t, 0.0f));
+    };
+
+    settings (env1, b.env1A, b.env1D, b.env1S, b.env1R, 0.01f, 0.3f, 0.7f, 0.3f, 37);
+    settings (env2, b.env2A, b.env2D, b.env2S, b.env2R, 0.01f, 0.3f, 0.7f, 0.3f, 41);
+    settings (env3, b.env3A, b.env3D, b.env3S, b.env3R, 0.01f, 0.3f, 1.0f, 0.3f, 45);
+    settings (pitchEnvelope, b.penvA, b.penvD, b.penvS, b.penvR, 0.001f, 0.15f, 0.0f, 0.1f, 49);
+}
+
+//==============================================================================
+void FMVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
+{
+    auto& b = *block;
+
+    velocity = newVelocity;
+    killCountdown = 0;
+
+    // The new note's settings come first, so that its envelopes start with its own rates.
+    readBlockParameters();
+
+    const double octave = (double) read (b.octave, 0.0f);
+    const double f = 440.0 * std::exp2 (((double) midiNoteNumber + 12.0 * octave - 69.0) / 12.0);
+    noteFrequency = targetFrequency = f;
+
+    const bool mono = isOn (b.mono, true);
+    const float porta = std::clamp (read (b.porta, 0.0f) + mod (36), 0.0f, 1.0f);
+    const double lastFrequency = (double) b.lastNoteFrequency.load (std::memory_order_relaxed);
+
+    glideFrequency = (mono && porta >= 0.001f && lastFrequency > 0.0) ? lastFrequency : f;
+    b.lastNoteFrequency.store ((float) f, std::memory_order_relaxed);
+
+    glideCoefficient = porta > 0.001f ? std::exp (-1.0 / ((double) porta * 2.0 * sampleRate)) : 0.0;
+
+    pitchWheelMoved (currentPitchWheelPosition);
+
+    const bool carrierIdle = ! envelopes[env3].isActive();
+
+    if (isOn (b.retrig, true) || ! mono)
+    {
+        for (auto& oscillator : oscillators)
+            oscillator.resetPhase();
+
+        if (carrierIdle)
+            for (auto& envelope : envelopes)
+                envelope.reset();
+    }
+
+    if (carrierIdle)
+    {
+        smoothers[foldSmoother].setCurrentAndTargetValue (smoothers[foldSmoother].getTargetValue());
+        smoothers[modFold].setCurrentAndTargetValue (smoothers[modFold].getTargetValue());
+    }
+
+    feedbackSample = 0.0f;
+
+    for (auto& envelope : envelopes)
+        envelope.noteOn();
+
+    rampCountdown = rampLength;
+}
+
+void FMVoice::stopNote (float, bool allowTailOff)
+{
+    for (auto& envelope : envelopes)
+        envelope.noteOff();
+
+    if (! allowTailOff)
+        killCountdown = killLength;
+}
+
+void FMVoice::pitchWheelMoved (int newPitchWheelValue)
+{
+    pitchBend = (double) (newPitchWheelValue - 8192) / 8192.0 * 2.0;
+}
+
+//==============================================================================
+float FMVoice::readVoiceLfo (const float* table, double phase) noexcept
+{
+    const double clamped = phase >= 0.0 ? std::min (phase, 1.0) : 0.0;
+    const float x = (float) clamped * (float) (LfoCurve::tableSize - 1);
+    const int j = (int) x;
+    const float f = x - (float) j;
+    return (1.0f - f) * table[j] + f * table[std::min (j + 1, LfoCurve::tableSize - 1)];
+}
+
+void FMVoice::clearNonFiniteStates() noexcept
+{
+    filterLeft.clearIfNotFinite();
+    filterRight.clearIfNotFinite();
+    dcLeft.clearIfNotFinite();
+    dcRight.clearIfNotFinite();
+    foldLeft.clearIfNotFinite();
+    foldRight.clearIfNotFinite();
+
+    if (! std::isfinite (feedbackSample))
+        feedbackSample = 0.0f;
+
+    for (auto& oscillator : oscillators)
+        if (! std::isfinite (oscillator.triangleState))
+            oscillator.triangleState = 0.0;
+}
+
+void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    if (! envelopes[env3].isActive())
+    {
+        if (getCurrentlyPlayingNote() >= 0 || getCurrentlyPlayingSound() != nullptr)
+            clearCurrentNote();
+
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    readBlockParameters();
+
+    const auto& v = values;
+    auto* left = outputBuffer.getWritePointer (0);
+    auto* right = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1) : nullptr;
+
+    const float* vibratoTable = vibratoLfo.getActiveTable();
+    const float* filterLfoTable = filterLfo.getActiveTable();
+    double vibratoPhase = vibratoLfo.phase.load (std::memory_order_relaxed);
+    double filterLfoPhase = filterLfo.phase.load (std::memory_order_relaxed);
+    const double vibratoIncrement = vibratoLfo.rate / sampleRate;
+    const double filterLfoIncrement = filterLfo.rate / sampleRate;
+
+    // With no vibrato, no pitch envelope and a resting Pitch modulation the pitch factor
+    // holds for the whole block.
+    const bool pitchHolds = v.tremor == 0.0f && v.pitchEnvelopeAmount == 0.0f && ! smoothers[modPitch].isSmoothing();
+
+    if (pitchHolds)
+    {
+        const float semitones = std::clamp (2.0f * smoothers[modPitch].getTargetValue() + (float) pitchBend, -48.0f, 48.0f);
+
+        if (semitones != lastSemitones)
+        {
+            lastSemitones = semitones;
+            lastPitchFactor = std::exp2 ((double) semitones / 12.0);
+        }
+    }
+
+    const double inverseSampleRate = 1.0 / sampleRate;
+
+    auto& oscillator1 = oscillators[osc1];
+    auto& oscillator2 = oscillators[osc2];
+    auto& carrierL = oscillators[carrierLeft];
+    auto& carrierR = oscillators[carrierRight];
+
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        // 1. Glide.
+        glideFrequency += (targetFrequency - glideFrequency) * (1.0 - glideCoefficient);
+
+        // 2. The voice's own LFOs, read before their phases advance.
+        const float w = 2.0f * readVoiceLfo (vibratoTable, vibratoPhase) - 1.0f;
+        const float u = readVoiceLfo (filterLfoTable, filterLfoPhase);
+        vibratoPhase += vibratoIncrement;
+        vibratoPhase -= std::floor (vibratoPhase);
+        filterLfoPhase += filterLfoIncrement;
+        filterLfoPhase -= std::floor (filterLfoPhase);
+
+        // 3. Pitch envelope (runs even when switched off).
+        const float pe = envelopes[pitchEnvelope].getNextSample();
+
+        // 4. Pitch.
+        if (! pitchHolds)
+        {
+            const float semitones = std::clamp (2.0f * w * v.tremor + 2.0f * nextSmoothed (modPitch)
+                                                    + (float) pitchBend + pe * v.pitchEnvelopeAmount,
+                                                -48.0f, 48.0f);
+
+            if (semitones != lastSemitones)
+            {
+                lastSemitones = semitones;
+                lastPitchFactor = std::exp2 ((double) semitones / 12.0);
+            }
+        }
+
+        const double note = lastPitchFactor * glideFrequency;
+
+        // 5. Levels and index scale.
+        const float level1 = std::max (nextSmoothed (level1Smoother) + nextSmoothed (modLevel1), 0.0f);
+        const float level2 = std::max (nextSmoothed (level2Smoother) + nextSmoothed (modLevel2), 0.0f);
+        const float indexScale = 1.0f + w * v.flux;
+
+        // 6. Modulator 1.
+        oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1, inverseSampleRate);
+        const float o1 = oscillator1.next (0.0);
+        const float e1 = envelopes[env1].getNextSample();
+        const float m1 = o1 * e1;
+        const double pm1 = 12.0 * indexScale * level1 * m1;
+
+        // 7. Modulator 2 and the routing.
+        oscillator2.setFrequency (v.mod2Tracking ? note * v.f2 : v.f2, inverseSampleRate);
+        float o2 = 0.0f, e2 = 0.0f;
+        double carrierModulation = 0.0;
+
+        switch (v.routing)
+        {
+            case parallel:
+                o2 = oscillator2.next (0.0);
+                e2 = envelopes[env2].getNextSample();
+                carrierModulation = 12.0 * indexScale * level2 * e2 * o2 + pm1;
+                break;
+
+            case stack:
+                o2 = oscillator2.next (pm1);
+                e2 = envelopes[env2].getNextSample();
+                carrierModulation = 12.0 * indexScale * level2 * e2 * o2 + pm1;
+                break;
+
+            case ring:
+                o2 = oscillator2.next (0.0);
+                e2 = envelopes[env2].getNextSample();
+                carrierModulation = 12.0 * indexScale * level1 * level2 * m1 * e2 * o2;
+                break;
+
+            case feedback:
+                o2 = oscillator2.next (6.0 * feedbackSample + pm1);
+                e2 = envelopes[env2].getNextSample();
+                feedbackSample = e2 * o2;
+                carrierModulation = 12.0 * indexScale * level2 * feedbackSample;
+                break;
+
+            case mix:
+                o2 = oscillator2.next (0.0);
+                e2 = envelopes[env2].getNextSample();
+                break;
+
+            case series:
+            default:
+                o2 = oscillator2.next (pm1);
+                e2 = envelopes[env2].getNextSample();
+                carrierModulation = 12.0 * indexScale * level2 * e2 * o2;
+                break;
+        }
+
+        // 8. Carrier frequencies, the right copy spread up to 15 cents sharp.
+        const double leftFrequency = v.carrierTracking ? note * v.fc : v.fc;
+        const float spread = clamp01 (nextSmoothed (spreadSmoother) + nextSmoothed (modSpread));
+        carrierL.setFrequency (leftFrequency, inverseSampleRate);
+        carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread)), inverseSampleRate);
+
+        // 9. Hard sync to modulator 1.
+        if (v.sync && oscillator1.wrapped)
+        {
+            carrierL.phase = (double) oscillator1.wrapFraction * carrierL.increment;
+            carrierR.phase = (double) oscillator1.wrapFraction * carrierR.increment;
+        }
+
+        // 10. Carriers.
+        const float cL = carrierL.next (carrierModulation);
+        const float cR = carrierR.next (carrierModulation);
+        const float e3 = envelopes[env3].getNextSample();
+
+        // 11. Noise.
+        float outL, outR;
+        const float noise = nextSmoothed (noiseSmoother) + nextSmoothed (modNoise);
+        const float noiseAmount = std::min (noise, 1.0f);
+
+        if (noise >= 0.0f && noiseAmount > 0.0001f)
+        {
+            const float nL = (float) (int32_t) xorshiftStep (noiseSeedLeft) * (1.0f / 2147483648.0f);
+            const float nR = (float) (int32_t) xorshiftStep (noiseSeedRight) * (1.0f / 2147483648.0f);
+            outL = (noiseAmount * nL + (1.0f - noiseAmount) * cL) * e3;
+            outR = (noiseAmount * nR + (1.0f - noiseAmount) * cR) * e3;
+        }
+        else
+        {
+            outL = cL * e3;
+            outR = cR * e3;
+        }
+
+        // 12. Velocity and expression.
+        outL *= v.gain;
+        outR *= v.gain;
+
+        // 13. The Mix routing sounds the modulators directly.
+        if (v.routing == mix)
+        {
+            const float direct = (level1 * m1 + level2 * e2 * o2) * v.gain;
+            outL += direct;
+            outR += direct;
+        }
+
+        // 14. XOR.
+        if (xorMask != 0)
+        {
+            outL = xorStage (outL, xorMask);
+            outR = xorStage (outR, xorMask);
+        }
+
+        // 15. Filter.
+        if (v.filterOn)
+        {
+            const float cutoffInput = nextSmoothed (cutoffSmoother);
+            const float cutoffModulation = nextSmoothed (modCutoff);
+
+            if (cutoffInput != lastCutoffInput || cutoffModulation != lastCutoffModulation)
+            {
+                lastCutoffInput = cutoffInput;
+                lastCutoffModulation = cutoffModulation;
+                const float m = std::pow (clamp01 ((cutoffInput - 20.0f) / 19980.0f), 0.2299f) + cutoffModulation;
+                lastBaseCutoff = std::pow (clamp01 (m), 4.349717f) * 19980.0f + 20.0f;
+            }
+
+            float lfoFactor = 1.0f;
+
+            if (v.vein > 0.001f)
+            {
+                const float lfoInput = (2.0f * u - 1.0f) * 2.0f * v.vein;
+
+                if (lfoInput != lastLfoInput)
+                {
+                    lastLfoInput = lfoInput;
+                    lastLfoFactor = std::exp2 (lfoInput);
+                }
+
+                lfoFactor = lastLfoFactor;
+            }
+
+            float cutoff = std::clamp (lastBaseCutoff * lfoFactor, 20.0f, 20000.0f);
+            float resonance = clamp01 (nextSmoothed (resonanceSmoother) + nextSmoothed (modRes));
+
+            if (! std::isfinite (cutoff))
+                cutoff = lastUsedCutoff;
+
+            if (! std::isfinite (resonance))
+                resonance = lastUsedResonance;
+
+            lastUsedCutoff = cutoff;
+            lastUsedResonance = resonance;
+
+            if (std::abs (cutoff - filterCacheCutoff) > 1.5f || std::abs (resonance - filterCacheResonance) > 0.002f)
+            {
+                filterCacheCutoff = cutoff;
+                filterCacheResonance = resonance;
+                filterLeft.setCoefficients (cutoff, resonance, sampleRate);
+                filterRight.setCoefficients (cutoff, resonance, sampleRate);
+            }
+
+            outL = filterLeft.process (outL, v.filterType);
+            outR = filterRight.process (outR, v.filterType);
+        }
+
+        // 16. DC blocker.
+        outL = dcLeft.process (outL);
+        outR = dcRight.process (outR);
+
+        // 17. Fold.
+        const float foldAmount = clamp01 (nextSmoothed (foldSmoother) + nextSmoothed (modFold));
+        outL = foldLeft.process (outL, foldAmount, sineTable);
+        outR = foldRight.process (outR, foldAmount, sineTable);
+
+        // 18. Drive (tanh even at a drive of 1).
+        const float drive = std::clamp (nextSmoothed (driveSmoother) + 9.0f * nextSmoothed (modDrive), 1.0f, 10.0f);
+        outL = std::tanh (drive * outL);
+        outR = std::tanh (drive * outR);
+
+        // 19. Volume.
+        const float volume = clamp01 (nextSmoothed (volumeSmoother) + nextSmoothed (modVolume));
+        outL *= volume;
+        outR *= volume;
+
+        // 20. Fade-in after a note start (the first sample is silent).
+        if (rampCountdown > 0)
+        {
+            const float rampGain = 1.0f - (float) rampCountdown / (float) rampLength;
+            outL *= rampGain;
+            outR *= rampGain;
+            --rampCountdown;
+        }
+
+        // 21. Fade-out after a hard stop.
+        if (killCountdown > 0)
+        {
+            const float killGain = (float) killCountdown / (float) killLength;
+            outL *= killGain;
+            outR *= killGain;
+
+            if (--killCountdown == 0)
+            {
+                for (auto& envelope : envelopes)
+                    envelope.reset();
+
+                clearCurrentNote();
+                break;
+            }
+        }
+
+        // 22. Output.
+        left[i] += std::isfinite (outL) ? outL : 0.0f;
+
+        if (right != nullptr)
+            right[i] += std::isfinite (outR) ? outR : 0.0f;
+    }
+
+    vibratoLfo.phase.store (vibratoPhase, std::memory_order_relaxed);
+    filterLfo.phase.store (filterLfoPhase, std::memory_order_relaxed);
+
+    clearNonFiniteStates();
+
+    if (! envelopes[env3].isActive() && getCurrentlyPlayingSound() != nullptr)
+        clearCurrentNote();
+}
+
+} // namespace bb

@@ -1,0 +1,157 @@
+#include "FmOscillator.h"
+
+#include "SineTable.h"
+#include "XorShift.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace bb
+{
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+
+    // Every oscillator of every voice in the process starts from its own seeds.
+    std::atomic<uint32_t> oscillatorSeedCounter { 0x12345678u };
+
+    uint32_t drawOscillatorSeed() noexcept
+    {
+        return oscillatorSeedCounter.fetch_add (0x9E3779B9u, std::memory_order_relaxed);
+    }
+
+    inline double fractionOf (double x) noexcept
+    {
+        return x - std::floor (x);
+    }
+}
+
+FmOscillator::FmOscillator()
+    : sineTable (SineTable::get())
+{
+    noiseState = drawOscillatorSeed();
+    driftRate = 0.1 + 0.8 * (double) (drawOscillatorSeed() & 0xffffu) / 65535.0;
+    driftState = drawOscillatorSeed();
+}
+
+void FmOscillator::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    increment = frequency / sampleRate;
+    resetPhase();
+}
+
+void FmOscillator::resetPhase() noexcept
+{
+    phase = 0.0;
+    wrapped = false;
+    triangleState = 0.0;
+}
+
+double FmOscillator::blep (double t, double dt) noexcept
+{
+    if (dt < 1.0e-10)
+        return 0.0;
+
+    if (t < dt)
+    {
+        const double u = t / dt;
+        return 2.0 * u - u * u - 1.0;
+    }
+
+    if (t > 1.0 - dt)
+    {
+        const double u = (t - 1.0) / dt;
+        return u * u + 2.0 * u + 1.0;
+    }
+
+    return 0.0;
+}
+
+float FmOscillator::sample (int waveToUse, double x) noexcept
+{
+    const double dt = increment;
+
+    switch (waveToUse)
+    {
+        case sine:
+            return SineTable::lookup (sineTable, x);
+
+        case saw:
+            return (float) (2.0 * x - 1.0 - blep (x, dt));
+
+        case square:
+            return (float) ((x < 0.5 ? 1.0 : -1.0) + blep (x, dt) - blep (fractionOf (x + 0.5), dt));
+
+        case triangle:
+        {
+            const double squareValue = (x < 0.5 ? 1.0 : -1.0) + blep (x, dt) - blep (fractionOf (x + 0.5), dt);
+            triangleState = 4.0 * dt * squareValue + 0.999 * triangleState;
+            return (float) triangleState;
+        }
+
+        case pulse:
+            return (float) ((x < 0.25 ? 1.0 : -1.0) + blep (x, dt) - blep (fractionOf (x + 0.75), dt));
+
+        case custom:
+        {
+            if (table == nullptr)
+                return SineTable::lookup (sineTable, x);
+
+            const double u = fractionOf (x) * 4096.0;
+            const int whole = (int) u;
+            const int j = whole & 4095;
+            return table[j] + (float) (u - (double) whole) * (table[j + 1] - table[j]);
+        }
+
+        case noise:
+            return (float) ((double) xorshiftStep (noiseState) * (1.0 / 2147483648.0) - 1.0);
+
+        default:
+            return 0.0f;
+    }
+}
+
+float FmOscillator::next (double phaseModulation) noexcept
+{
+    double driftOffset = 0.0;
+
+    if (drift > 0.0f)
+    {
+        const double state = (double) xorshiftStep (driftState);
+        driftRate += (2.0 * state / 4294967295.0 - 1.0) * (44100.0 / sampleRate) / sampleRate;
+        driftRate = std::clamp (driftRate, 0.05, 5.0);
+
+        driftPhase += driftRate / sampleRate;
+
+        if (driftPhase >= 1.0)
+            driftPhase -= 1.0;
+
+        driftOffset = (double) SineTable::lookup (sineTable, driftPhase) * (double) (drift * drift) * 0.04;
+    }
+
+    double x = phaseModulation / twoPi + phase + driftOffset;
+
+    // A runaway modulation must not reach the table index as NaN or infinity.
+    if (! std::isfinite (x))
+        x = phase;
+
+    const float value = sample (wave, x - std::floor (x));
+
+    const double p = phase + increment;
+    wrapped = p >= 1.0;
+
+    if (wrapped)
+        wrapFraction = (float) std::min ((1.0 - phase) / increment, 1.0);
+
+    phase = p - std::floor (p);
+
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+
+    return value;
+}
+
+} // namespace bb

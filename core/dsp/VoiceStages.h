@@ -1,0 +1,114 @@
+#pragma once
+
+#include "SineTable.h"
+
+#include <cmath>
+
+namespace bb
+{
+
+/** One-pole DC blocker in double precision: y = x - x1 + c * y1, c = 1 - 10 pi / sample rate. */
+struct DcBlocker
+{
+    void prepare (double sampleRate) noexcept
+    {
+        coefficient = 1.0 - 10.0 * 3.14159265358979323846 / sampleRate;
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        previousInput = 0.0;
+        previousOutput = 0.0;
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (previousInput) && std::isfinite (previousOutput)))
+            reset();
+    }
+
+    inline float process (float input) noexcept
+    {
+        const double x = (double) input;
+        double y = x - previousInput + coefficient * previousOutput;
+
+        if (y < 1.0e-18 && y > -1.0e-18)
+            y = 0.0;
+
+        previousInput = x;
+        previousOutput = y;
+        return (float) y;
+    }
+
+    double coefficient = 0.999287;
+    double previousInput = 0.0;
+    double previousOutput = 0.0;
+};
+
+/** The wave-folding stage ("HemoFold") of one channel, with its own float DC blocker.
+    Below an amount of 0.001 the stage passes its input unchanged.
+*/
+struct FoldStage
+{
+    void prepare (double sampleRate) noexcept
+    {
+        coefficient = (float) (1.0 - 10.0 * 3.14159265358979323846 / sampleRate);
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        previousFold = 0.0f;
+        previousInput = 0.0f;
+        previousOutput = 0.0f;
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (previousFold) && std::isfinite (previousInput) && std::isfinite (previousOutput)))
+            reset();
+    }
+
+    /** Folds one sample; `sine` is the process-wide sine table. */
+    inline float process (float x, float amountValue, const float* sine) noexcept
+    {
+        const float a = amountValue;
+
+        if (a < 0.001f)
+            return x;
+
+        const float a2 = a * a;
+
+        // sin (pi / 2 * u) is a quarter of a cycle per unit of u.
+        const float u = x * (1.0f + 15.0f * a2) + 0.35f * a2 * previousFold + 0.15f * a;
+        float y = SineTable::sinCycles (sine, 0.25 * (double) u);
+
+        if (a > 0.3f)
+            y += (SineTable::sinCycles (sine, 0.5 * (double) y) - y) * (a - 0.3f) * 1.4285715f * 0.5f;
+
+        if (a > 0.6f)
+            y += (std::tanh (2.5f * y) - y) * (a - 0.6f) * 2.5f;
+
+        previousFold = y;
+        y -= 0.15f * a;
+
+        float z = y - previousInput + coefficient * previousOutput;
+
+        if (z < 1.0e-18f && z > -1.0e-18f)
+            z = 0.0f;
+
+        previousInput = y;
+        previousOutput = z;
+
+        return x + (z - x) * a;
+    }
+
+    float coefficient = 0.999287f;
+    float amount = 0.0f;
+    float previousFold = 0.0f;
+    float previousInput = 0.0f;
+    float previousOutput = 0.0f;
+};
+
+} // namespace bb
