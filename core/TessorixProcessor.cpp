@@ -3,10 +3,12 @@
 #include "CrashReport.h"
 #include "LogFile.h"
 #include "ParameterLayout.h"
+#include "dsp/FMVoice.h"
 
 namespace
 {
 constexpr int dirtySuppressionMs = 300;
+constexpr int numVoices = 8;
 
 /** Runs f with the message manager locked when called off the message thread (a Linux host calls
     the constructor, the state calls and the destructor on its own thread while JUCE's message
@@ -47,7 +49,13 @@ TessorixProcessor::TessorixProcessor()
     voiceParameters.mod2Table = &harmonicTables[1];
     voiceParameters.carTable = &harmonicTables[2];
 
-    // TODO(voice): one bb::FMSound and eight bb::FMVoice objects, note stealing on.
+    // One sound that every voice plays, eight voices that share the voice parameter block.
+    synth.addSound (new bb::FMSound());
+
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new bb::FMVoice (voiceParameters));
+
+    synth.setNoteStealingEnabled (true);
 
     registerParameterListeners();
     pushCurveArraysToParameters();

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P (
                         r.noteOn (69);   // the only voice is taken over: legato glide from 220 Hz
                     },
                     1.5 }),
-    [] (const ::testing::TestParamInfo<PitchCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<PitchCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
 //==============================================================================
 TEST (VoicePitch, GlideStartsFromThePreviousNote)

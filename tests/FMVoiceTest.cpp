@@ -2,6 +2,7 @@
 
 #include "VoiceTestRig.h"
 
+#include "core/dsp/FastTanh.h"
 #include "core/dsp/SvfFilter.h"
 #include "core/dsp/VoiceEnvelope.h"
 #include "core/dsp/VoiceStages.h"
@@ -464,6 +465,15 @@ TEST (VoiceFold, StageMatchesItsFormulaAtEachLevel)
             const float expected = amount < 0.001f ? x : referenceFold (x, amount, p, y1, z1, r);
             ASSERT_NEAR (stage.process (x, amount, sine), expected, 2.0e-5f) << "amount " << amount << " sample " << i;
         }
+    }
+}
+
+TEST (VoiceDrive, FastTanhTracksTanhAndStaysWithinOne)
+{
+    for (float x = -30.0f; x <= 30.0f; x += 0.001f)
+    {
+        ASSERT_NEAR (bb::fastTanh (x), std::tanh (x), 5.0e-7f) << x;
+        ASSERT_LE (std::abs (bb::fastTanh (x)), 1.0f) << x;
     }
 }
 

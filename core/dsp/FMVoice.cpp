@@ -1,5 +1,6 @@
 #include "FMVoice.h"
 
+#include "core/dsp/FastTanh.h"
 #include "core/dsp/HarmonicTable.h"
 #include "core/dsp/XorShift.h"
 
@@ -367,8 +368,6 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         }
     }
 
-    const double inverseSampleRate = 1.0 / sampleRate;
-
     auto& oscillator1 = oscillators[osc1];
     auto& oscillator2 = oscillators[osc2];
     auto& carrierL = oscillators[carrierLeft];
@@ -412,14 +411,14 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         const float indexScale = 1.0f + w * v.flux;
 
         // 6. Modulator 1.
-        oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1, inverseSampleRate);
+        oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1);
         const float o1 = oscillator1.next (0.0);
         const float e1 = envelopes[env1].getNextSample();
         const float m1 = o1 * e1;
         const double pm1 = 12.0 * indexScale * level1 * m1;
 
         // 7. Modulator 2 and the routing.
-        oscillator2.setFrequency (v.mod2Tracking ? note * v.f2 : v.f2, inverseSampleRate);
+        oscillator2.setFrequency (v.mod2Tracking ? note * v.f2 : v.f2);
         float o2 = 0.0f, e2 = 0.0f;
         double carrierModulation = 0.0;
 
@@ -466,8 +465,8 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         // 8. Carrier frequencies, the right copy spread up to 15 cents sharp.
         const double leftFrequency = v.carrierTracking ? note * v.fc : v.fc;
         const float spread = clamp01 (nextSmoothed (spreadSmoother) + nextSmoothed (modSpread));
-        carrierL.setFrequency (leftFrequency, inverseSampleRate);
-        carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread)), inverseSampleRate);
+        carrierL.setFrequency (leftFrequency);
+        carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread)));
 
         // 9. Hard sync to modulator 1.
         if (v.sync && oscillator1.wrapped)
@@ -564,7 +563,7 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
                 filterCacheCutoff = cutoff;
                 filterCacheResonance = resonance;
                 filterLeft.setCoefficients (cutoff, resonance, sampleRate);
-                filterRight.setCoefficients (cutoff, resonance, sampleRate);
+                filterRight.copyCoefficientsFrom (filterLeft);
             }
 
             outL = filterLeft.process (outL, v.filterType);
@@ -582,8 +581,8 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
 
         // 18. Drive (tanh even at a drive of 1).
         const float drive = std::clamp (nextSmoothed (driveSmoother) + 9.0f * nextSmoothed (modDrive), 1.0f, 10.0f);
-        outL = std::tanh (drive * outL);
-        outR = std::tanh (drive * outR);
+        outL = fastTanh (drive * outL);
+        outR = fastTanh (drive * outR);
 
         // 19. Volume.
         const float volume = clamp01 (nextSmoothed (volumeSmoother) + nextSmoothed (modVolume));

@@ -39,6 +39,8 @@ FmOscillator::FmOscillator()
 void FmOscillator::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    inverseSampleRate = 1.0 / sampleRate;
+    driftWalkScale = (44100.0 / sampleRate) / sampleRate;
     increment = frequency / sampleRate;
     resetPhase();
 }
@@ -121,10 +123,10 @@ float FmOscillator::next (double phaseModulation) noexcept
     if (drift > 0.0f)
     {
         const double state = (double) xorshiftStep (driftState);
-        driftRate += (2.0 * state / 4294967295.0 - 1.0) * (44100.0 / sampleRate) / sampleRate;
+        driftRate += (state * (2.0 / 4294967295.0) - 1.0) * driftWalkScale;
         driftRate = std::clamp (driftRate, 0.05, 5.0);
 
-        driftPhase += driftRate / sampleRate;
+        driftPhase += driftRate * inverseSampleRate;
 
         if (driftPhase >= 1.0)
             driftPhase -= 1.0;
@@ -132,7 +134,7 @@ float FmOscillator::next (double phaseModulation) noexcept
         driftOffset = (double) SineTable::lookup (sineTable, driftPhase) * (double) (drift * drift) * 0.04;
     }
 
-    double x = phaseModulation / twoPi + phase + driftOffset;
+    double x = phaseModulation * (1.0 / twoPi) + phase + driftOffset;
 
     // A runaway modulation must not reach the table index as NaN or infinity.
     if (! std::isfinite (x))

@@ -34,13 +34,6 @@ public:
     void setFrequency (double hz) noexcept
     {
         frequency = hz;
-        increment = hz / sampleRate;
-    }
-
-    /** Per-sample form of setFrequency with the sample rate's inverse precomputed. */
-    void setFrequency (double hz, double inverseSampleRate) noexcept
-    {
-        frequency = hz;
         increment = hz * inverseSampleRate;
     }
 
@@ -74,6 +67,8 @@ public:
 
 private:
     const float* sineTable;
+    double inverseSampleRate = 1.0 / 44100.0;
+    double driftWalkScale = 1.0 / 44100.0;   // (44100 / sample rate) / sample rate
 };
 
 } // namespace bb

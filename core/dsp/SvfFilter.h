@@ -21,6 +21,15 @@ public:
         is held between 20 Hz and 0.49 times the sample rate. */
     void setCoefficients (double cutoffHz, double resonance, double sampleRate) noexcept;
 
+    /** Takes another channel's coefficients (both channels share one cutoff and resonance). */
+    void copyCoefficientsFrom (const SvfFilter& other) noexcept
+    {
+        a1 = other.a1;
+        a2 = other.a2;
+        a3 = other.a3;
+        k = other.k;
+    }
+
     /** Clears the two integrator states. */
     void reset() noexcept;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastTanh.h"
 #include "SineTable.h"
 
 #include <cmath>
@@ -88,7 +89,7 @@ struct FoldStage
             y += (SineTable::sinCycles (sine, 0.5 * (double) y) - y) * (a - 0.3f) * 1.4285715f * 0.5f;
 
         if (a > 0.6f)
-            y += (std::tanh (2.5f * y) - y) * (a - 0.6f) * 2.5f;
+            y += (fastTanh (2.5f * y) - y) * (a - 0.6f) * 2.5f;
 
         previousFold = y;
         y -= 0.15f * a;
