@@ -41,6 +41,11 @@ double semitonesUp (double hz, double semitones)
     return hz * std::exp2 (semitones / 12.0);
 }
 
+void PrintTo (const PitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class VoicePitchTest : public ::testing::TestWithParam<PitchCase> {};
 
 TEST_P (VoicePitchTest, RenderedFrequencyMatches)

@@ -50,6 +50,11 @@ struct RoutingCase
     bool soundsLikePlainCarrier;
 };
 
+void PrintTo (const RoutingCase& c, std::ostream* os)
+{
+    *os << "routing " << c.routing << ", levels " << c.level1 << " and " << c.level2;
+}
+
 class VoiceRoutingTest : public ::testing::TestWithParam<RoutingCase> {};
 
 TEST_P (VoiceRoutingTest, ModulatorsReachTheCarrierOnlyThroughTheRouting)
@@ -179,6 +184,11 @@ struct AttackCase
     float attack, macroTime;
     double expectedSeconds;
 };
+
+void PrintTo (const AttackCase& c, std::ostream* os)
+{
+    *os << "attack " << c.attack << " s, time macro " << c.macroTime;
+}
 
 class VoiceAttackTest : public ::testing::TestWithParam<AttackCase> {};
 
@@ -333,6 +343,11 @@ struct FilterCase
     double frequency;
 };
 
+void PrintTo (const FilterCase& c, std::ostream* os)
+{
+    *os << "type " << c.type << ", resonance " << c.resonance << ", " << c.frequency << " Hz";
+}
+
 class VoiceFilterTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P (VoiceFilterTest, ResponseMatchesTheStateVariableDesign)
@@ -405,6 +420,11 @@ struct DriveCase
     float drive, driveModulation;
     float expectedPeak;
 };
+
+void PrintTo (const DriveCase& c, std::ostream* os)
+{
+    *os << "drive " << c.drive << ", modulation " << c.driveModulation;
+}
 
 class VoiceDriveTest : public ::testing::TestWithParam<DriveCase> {};
 
