@@ -91,8 +91,12 @@ namespace bb
     // with the same id only the first is kept (the one every reader of the document sees).
     void sanitiseStateTree (juce::ValueTree& tree);
 
-    // After migration: of several PARAM children with the same id the last one wins (the
-    // migration appends the values it converts), and every parameter of the processor that the
+    // Of several PARAM children with the same id the last one wins, in the first one's place. After
+    // sanitising, duplicates can only come from the migration, which appends the values it
+    // converts; the parameter state would bind the last child too.
+    void collapseDuplicateParams (juce::ValueTree& tree);
+
+    // After migration: collapseDuplicateParams, then every parameter of the processor that the
     // document lacks, or holds without a finite value, gets a child with the parameter's default
     // value, so a restore never depends on the sound that was loaded before.
     void completeStateTree (TessorixProcessor& processor, juce::ValueTree& tree);
