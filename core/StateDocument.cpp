@@ -303,13 +303,9 @@ void sanitiseStateTree (juce::ValueTree& tree)
 
             seen.emplace (paramId (child), 0);
 
-            if (child.hasProperty (valueProperty))
-            {
-                if (const auto number = readFiniteNumber (child[valueProperty]))
-                    child.setProperty (valueProperty, *number, nullptr);
-                else
-                    child.removeProperty (valueProperty, nullptr);
-            }
+            // A usable value keeps its text, so that saving it again writes the same digits.
+            if (child.hasProperty (valueProperty) && ! readFiniteNumber (child[valueProperty]).has_value())
+                child.removeProperty (valueProperty, nullptr);
         }
 
         kept.push_back (child);

@@ -2,6 +2,7 @@
 
 #include "CrashReport.h"
 #include "LogFile.h"
+#include "MessageThread.h"
 #include "ParameterLayout.h"
 #include "dsp/FMVoice.h"
 
@@ -9,24 +10,6 @@ namespace
 {
 constexpr int dirtySuppressionMs = 300;
 constexpr int numVoices = 8;
-
-/** Runs f with the message manager locked when called off the message thread (a Linux host calls
-    the constructor, the state calls and the destructor on its own thread while JUCE's message
-    thread runs timers and asynchronous calls). Never call this on the audio thread. */
-template <typename Fn>
-void withMessageThreadExcluded (Fn&& f)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr || mm->isThisTheMessageThread())
-    {
-        f();
-        return;
-    }
-
-    const juce::MessageManagerLock lock;
-    f();
-}
 } // namespace
 
 //==============================================================================
@@ -72,7 +55,7 @@ TessorixProcessor::TessorixProcessor()
 
 TessorixProcessor::~TessorixProcessor()
 {
-    withMessageThreadExcluded ([this]
+    bb::withMessageThreadExcluded ([this]
     {
         cancelPendingUpdate();
 

@@ -143,6 +143,17 @@ public:
     };
 
     //==============================================================================
+    // State document (ProcessorState.cpp)
+
+    /** Adds shaperTable, lfo1Curve ... lfo3Curve, mod1Harmonics, mod2Harmonics and carHarmonics
+        to a state tree, replacing existing values. Message thread. */
+    void writeExtraState (juce::ValueTree& tree);
+
+    /** Reads those properties (or their fallbacks) into the shaper steps, the LFO curves and the
+        harmonic tables. Always after the schema migration. Message thread. */
+    void readExtraState (const juce::ValueTree& tree);
+
+    //==============================================================================
     juce::UndoManager undoManager { 30000, 30 };
     juce::AudioProcessorValueTreeState parameters;
     VoiceParameterBlock voiceParameters;

@@ -197,5 +197,5 @@ TEST (StateDocument, SanitisingKeepsTheFirstOfDuplicatesAndDropsNonFiniteValues)
     EXPECT_TRUE (tree.getChild (1).hasType ("Other"));
     EXPECT_EQ (tree.getChild (2)["id"].toString(), "B");
     EXPECT_FALSE (tree.getChild (2).hasProperty ("value"));
-    EXPECT_TRUE (tree.getChild (3)["value"].isDouble());
+    EXPECT_EQ (tree.getChild (3)["value"].toString(), " 0.5 ");
 }
