@@ -78,6 +78,24 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& op
         instance->setStateInformation (state.getData(), (int) state.getSize());
     }
 
+    if (options.stateXmlIn != juce::File())
+    {
+        const auto xml = juce::parseXML (options.stateXmlIn);
+        if (xml == nullptr)
+        {
+            std::cerr << "cannot read state XML " << options.stateXmlIn.getFullPathName() << "\n";
+            return {};
+        }
+        // The plug-in's own state (its document in JUCE's XML state wrapper), handed over as the
+        // component state inside the hosting side's VST3PluginState document.
+        juce::MemoryBlock componentState, state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, componentState);
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (head, state);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
     for (const auto& key : options.parameterSets.getAllKeys())
     {
         auto* param = findParameter (*instance, key);

@@ -13,6 +13,7 @@ struct RunOptions
     double seconds = 4.0;
     juce::File midiFile;                 // empty: the built-in phrase
     juce::File stateIn;                  // state restored before anything else
+    juce::File stateXmlIn;               // or: a state document as XML text, wrapped as JUCE's XML state
     juce::StringPairArray parameterSets; // name or index -> normalised value, applied after the state
     bool bypass = false;
     bool timeIt = false;

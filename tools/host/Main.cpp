@@ -6,7 +6,7 @@
 //   tessorix-host save     BUNDLE OUT.state [options]
 //   tessorix-host params   BUNDLE [options]
 //
-// options: --rate HZ --block N --seconds S --midi FILE.mid --state FILE --set NAME=VALUE
+// options: --rate HZ --block N --seconds S --midi FILE.mid --state FILE --state-xml FILE.xml --set NAME=VALUE
 //          (NAME is a parameter name or index, VALUE normalised 0..1) --bypass --time
 
 #include "HostCommands.h"
@@ -16,7 +16,7 @@ namespace
 void printUsage()
 {
     std::cerr << "usage: tessorix-host (factory|info|render|save|params) BUNDLE [OUT] [options]\n"
-                 "  --rate HZ --block N --seconds S --midi FILE.mid --state FILE\n"
+                 "  --rate HZ --block N --seconds S --midi FILE.mid --state FILE --state-xml FILE.xml\n"
                  "  --set NAME=VALUE (parameter name or index, normalised value) --bypass --time\n";
 }
 
@@ -32,6 +32,7 @@ bool parseOptions (const juce::StringArray& args, int first, host::RunOptions& o
         else if (arg == "--seconds")  options.seconds = next().getDoubleValue();
         else if (arg == "--midi")     options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (arg == "--state")    options.stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "--state-xml") options.stateXmlIn = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (arg == "--bypass")   options.bypass = true;
         else if (arg == "--time")     options.timeIt = true;
         else if (arg == "--set")
