@@ -1,0 +1,18 @@
+#include "presets/PresetDocument.h"
+#include "core/StateDocument.h"
+
+std::unique_ptr<juce::XmlElement> parsePresetXml (const juce::String& text)
+{
+    return parseUntrustedXml (text);
+}
+
+std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
+{
+    return readUntrustedXmlFile (file);
+}
+
+bool writeXmlThroughTemporaryFile (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::TemporaryFile temp (target);
+    return xml.writeTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,436 @@
+// The processor's preset library: the preset list and its identity, loading, saving and deleting
+// presets, and the favourites.
+
+#include "core/TessorixProcessor.h"
+#include "core/LogFile.h"
+#include "core/StateDocument.h"
+#include "core/StateMigration.h"
+#include "presets/AppData.h"
+#include "presets/EmbeddedResources.h"
+#include "presets/PresetDocument.h"
+
+namespace
+{
+    constexpr int currentSchemaVersion = 7;
+
+    const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+
+    juce::File getFavoritesFile() { return getAppDataFolder().getChildFile ("favorites.txt"); }
+
+    /** The path shown in log lines for a preset file name, also when the name was refused. */
+    juce::String presetPathForLog (const juce::String& fileName)
+    {
+        if (const auto file = getUserPresetFile (fileName); file != juce::File())
+            return file.getFullPathName();
+
+        return getPresetsFolder().getFullPathName() + juce::File::getSeparatorString() + fileName + ".prst";
+    }
+
+    bool hasStateRoot (const juce::XmlElement& xml)
+    {
+        return xml.getTagName().equalsIgnoreCase ("TessorixState");
+    }
+}
+
+//==============================================================================
+// Preset list
+
+void TessorixProcessor::scanPresets()
+{
+    const auto rememberedKey = isUserPreset ? userPresetName : presetResource;
+
+    presetList = scanFactoryPresets();
+
+    for (auto& entry : scanUserPresets (getPresetsFolder()))
+        presetList.push_back (std::move (entry));
+
+    presetIndex = findPresetIndex ({ isUserPreset, rememberedKey });
+}
+
+juce::StringArray TessorixProcessor::getPackNames() const
+{
+    juce::StringArray packs { "All" };
+
+    for (const auto& entry : presetList)
+        if (entry.pack.isNotEmpty())
+            packs.addIfNotAlreadyThere (entry.pack);
+
+    return packs;
+}
+
+bool TessorixProcessor::loadPresetByIndex (int index)
+{
+    if (index < 0 || index >= (int) presetList.size())
+        return false;
+
+    const auto entry = presetList[(size_t) index];
+
+    if (entry.isFactory)
+    {
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (entry.resourceName.toRawUTF8(), size);
+
+        // A compiled-in document that is missing or refused leaves the current preset current.
+        if (data == nullptr || size <= 0 || ! loadPresetFromXml (juce::String::fromUTF8 (data, size)))
+            return false;
+
+        isUserPreset = false;
+        userPresetName = {};
+        presetResource = entry.resourceName;
+    }
+    else if (! loadUserPreset (entry.fileName))
+    {
+        return false;
+    }
+
+    presetIndex = index;
+
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    displayName = {};
+    return true;
+}
+
+bool TessorixProcessor::selectUserPreset (const juce::String& name)
+{
+    const auto safe = makeSafeFileName (name);
+
+    for (int i = 0; i < (int) presetList.size(); ++i)
+    {
+        const auto& entry = presetList[(size_t) i];
+
+        if (entry.isFactory)
+            continue;
+
+        if (! entry.name.equalsIgnoreCase (name) && ! (safe.isNotEmpty() && entry.fileName.equalsIgnoreCase (safe)))
+            continue;
+
+        presetIndex = i;
+        isUserPreset = true;
+        userPresetName = entry.fileName;
+        presetResource = {};
+
+        {
+            const juce::SpinLock::ScopedLockType lock (presetNameLock);
+            displayName = {};
+        }
+
+        suppressDirtyAfterLoad();
+        setStatusMessage ({});
+        return true;
+    }
+
+    return false;
+}
+
+PresetIdentity TessorixProcessor::getCurrentPresetIdentity() const
+{
+    if (isUserPreset)
+        return { true, userPresetName };
+
+    return { false, presetResource };
+}
+
+int TessorixProcessor::findPresetIndex (const PresetIdentity& identity) const
+{
+    if (identity.key.isEmpty())
+        return -1;
+
+    for (int i = 0; i < (int) presetList.size(); ++i)
+    {
+        const auto& entry = presetList[(size_t) i];
+
+        if (entry.isFactory == identity.isUser)
+            continue;
+
+        if ((identity.isUser ? entry.fileName : entry.resourceName) == identity.key)
+            return i;
+    }
+
+    return -1;
+}
+
+juce::String TessorixProcessor::getSuggestedPresetName() const
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (presetNameLock);
+
+        if (displayName.isNotEmpty())
+            return {};
+    }
+
+    if (isUserPreset)
+        return userPresetName;
+
+    if (presetIndex < 0 || presetIndex >= (int) presetList.size())
+        return {};
+
+    const auto& entry = presetList[(size_t) presetIndex];
+    return entry.category == "Init" ? juce::String() : entry.name;
+}
+
+//==============================================================================
+// Loading
+
+void TessorixProcessor::applyPresetDocument (const juce::ValueTree& document)
+{
+    resetRequested = 1;
+    applyStateDocument (*this, document);
+}
+
+bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
+{
+    const auto file = getUserPresetFile (fileName);
+    const auto path = presetPathForLog (fileName);
+
+    if (file == juce::File() || ! file.existsAsFile())
+    {
+        LogFile::write (LogFile::warning, "loadUserPreset: file not found '" + path + "'");
+        setStatusMessage ("Preset not found: " + fileName);
+        return false;
+    }
+
+    const auto xml = readPresetFile (file);
+
+    if (xml == nullptr)
+    {
+        LogFile::write (LogFile::error, "loadUserPreset: XML parse failed " + emDash + " '" + path + "'");
+        setStatusMessage ("Preset file is corrupt: " + fileName);
+        return false;
+    }
+
+    if (! hasStateRoot (*xml))
+    {
+        LogFile::write (LogFile::error, "loadUserPreset: wrong root tag '" + xml->getTagName() + "' in '" + path + "'");
+        setStatusMessage ("Preset file has the wrong format: " + fileName);
+        return false;
+    }
+
+    const auto document = stateTreeFromXml (*xml);
+
+    if (const auto found = readSchemaVersion (document); found > currentSchemaVersion)
+    {
+        LogFile::write (LogFile::warning, "loadUserPreset: '" + fileName + "' was saved by a newer version (schema v"
+                                              + juce::String (found) + " > v" + juce::String (currentSchemaVersion) + ") "
+                                              + emDash + " refusing, keeping current state.");
+        setStatusMessage ("\"" + fileName + "\" was made with a newer version of Tessorix " + emDash
+                          + " please update to load it.");
+        return false;
+    }
+
+    applyPresetDocument (document);
+
+    isUserPreset = true;
+    userPresetName = fileName;
+    presetResource = {};
+
+    suppressDirtyAfterLoad();
+    setStatusMessage ({});
+    LogFile::write (LogFile::info, "Loaded user preset '" + fileName + "'");
+    return true;
+}
+
+bool TessorixProcessor::loadPresetFromXml (const juce::String& text)
+{
+    if (text.isEmpty())
+    {
+        LogFile::write (LogFile::warning, "loadPresetFromXml: empty XML string " + emDash + " ignoring.");
+        return false;
+    }
+
+    const auto xml = parsePresetXml (text);
+
+    if (xml == nullptr)
+    {
+        LogFile::write (LogFile::error, "loadPresetFromXml: XML parse failed " + emDash + " keeping current state.");
+        setStatusMessage ("Failed to parse preset XML");
+        return false;
+    }
+
+    if (! hasStateRoot (*xml))
+    {
+        LogFile::write (LogFile::error, "loadPresetFromXml: wrong root tag '" + xml->getTagName() + "'");
+        setStatusMessage ("Preset XML has the wrong format");
+        return false;
+    }
+
+    const auto document = stateTreeFromXml (*xml);
+
+    if (const auto found = readSchemaVersion (document); found > currentSchemaVersion)
+    {
+        LogFile::write (LogFile::warning, "loadPresetFromXml: preset was saved by a newer version (schema v"
+                                              + juce::String (found) + " > v" + juce::String (currentSchemaVersion) + ") "
+                                              + emDash + " refusing, keeping current state.");
+        setStatusMessage ("This preset was made with a newer version of Tessorix " + emDash + " please update to load it.");
+        return false;
+    }
+
+    applyPresetDocument (document);
+    suppressDirtyAfterLoad();
+    setStatusMessage ({});
+    return true;
+}
+
+//==============================================================================
+// Saving and deleting
+
+bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
+{
+    const auto safe = makeSafeFileName (name);
+
+    if (safe.isEmpty())
+        return false;
+
+    const auto file = getUserPresetFile (safe);
+    const auto path = presetPathForLog (safe);
+
+    const auto reportFailure = [&]
+    {
+        LogFile::write (LogFile::error, "saveUserPreset: write failed " + emDash + " '" + path + "'");
+        setStatusMessage ("Could not save preset \"" + name + "\" " + emDash + " the file could not be written.");
+        return false;
+    };
+
+    if (file == juce::File())
+        return reportFailure();
+
+    auto tree = parameters.copyState();
+    writeExtraState (tree);
+    const auto xml = tree.createXml();
+
+    if (xml == nullptr)
+        return reportFailure();
+
+    // What the file being replaced says about itself: its identity and sync bookkeeping carry over.
+    std::unique_ptr<juce::XmlElement> existing;
+
+    if (file.existsAsFile())
+    {
+        existing = readPresetFile (file);
+
+        // Two names can map to one file ("Bass: Deep" and "Bass Deep"): only the preset that owns the
+        // file, or a name that the browser shows as this file (and so asked about), may replace it.
+        if (name != safe && existing != nullptr && existing->getStringAttribute ("name") != name)
+        {
+            LogFile::write (LogFile::error, "saveUserPreset: '" + path + "' belongs to preset '"
+                                                + existing->getStringAttribute ("name") + "' " + emDash + " not replacing it.");
+            setStatusMessage ("Could not save preset \"" + name + "\" " + emDash + " the preset \"" + safe
+                              + "\" already uses that file name.");
+            return false;
+        }
+    }
+
+    xml->setAttribute ("name", name);
+    xml->setAttribute ("category", category);
+    xml->setAttribute ("pack", "User");
+    xml->setAttribute ("schemaVersion", juce::jmax (readSchemaVersion (tree), currentSchemaVersion));
+    xml->setAttribute ("author", presetSyncHooks->getAccountUserName());
+
+    juce::String uuid;
+    int version = 1;
+
+    if (existing != nullptr)
+    {
+        uuid = existing->getStringAttribute ("uuid");
+        version = existing->getIntAttribute ("version", 0) + 1;
+    }
+
+    if (uuid.isEmpty())
+        uuid = juce::Uuid().toString();
+
+    // The sync bookkeeping belongs to the file on disk, never to the sound loaded last: a new file
+    // starts unsynced, a replaced file keeps what the sync last wrote into it.
+    for (const auto* attribute : { "rev", "syncedHash" })
+    {
+        if (existing != nullptr && existing->hasAttribute (attribute) && uuid == existing->getStringAttribute ("uuid"))
+            xml->setAttribute (attribute, existing->getStringAttribute (attribute));
+        else
+            xml->removeAttribute (attribute);
+    }
+
+    xml->setAttribute ("uuid", uuid);
+    xml->setAttribute ("version", version);
+    xml->setAttribute ("updatedAt", juce::Time::getCurrentTime().toISO8601 (true));
+
+    if (! writeXmlThroughTemporaryFile (*xml, file))
+        return reportFailure();
+
+    presetSyncHooks->uploadAfterSave (uuid);
+    suppressDirtyAfterLoad();
+    return true;
+}
+
+bool TessorixProcessor::deleteUserPreset (const juce::String& fileName)
+{
+    const auto file = getUserPresetFile (fileName);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    juce::String uuid;
+
+    if (const auto xml = readPresetFile (file))
+        uuid = xml->getStringAttribute ("uuid");
+
+    const auto deleted = file.deleteFile();
+
+    if (deleted && uuid.isNotEmpty())
+        presetSyncHooks->recordDeletion (uuid);
+
+    return deleted;
+}
+
+void TessorixProcessor::setPresetSyncHooks (std::unique_ptr<PresetSyncHooks> hooks)
+{
+    presetSyncHooks = hooks != nullptr ? std::move (hooks) : std::make_unique<PresetSyncHooks>();
+}
+
+//==============================================================================
+// Favourites
+
+bool TessorixProcessor::isFavorite (const juce::String& name) const
+{
+    return favorites.contains (name);
+}
+
+void TessorixProcessor::toggleFavorite (const juce::String& name)
+{
+    // The file keeps one name per line: a name that is empty or spans lines could not be read back.
+    if (name.isEmpty() || name.containsAnyOf ("\r\n"))
+        return;
+
+    if (favorites.contains (name))
+        favorites.removeString (name);
+    else
+        favorites.add (name);
+
+    saveFavorites();
+}
+
+void TessorixProcessor::saveFavorites() const
+{
+    const auto target = getFavoritesFile();
+    (void) target.getParentDirectory().createDirectory();
+
+    juce::TemporaryFile temp (target);
+
+    if (! temp.getFile().replaceWithText (favorites.joinIntoString ("\n"), false, false, "\r\n"))
+    {
+        LogFile::write (LogFile::warning, "Could not write favorites: " + target.getFullPathName());
+        return;
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        LogFile::write (LogFile::warning, "Could not replace favorites: " + target.getFullPathName());
+}
+
+void TessorixProcessor::loadFavorites()
+{
+    const auto file = getFavoritesFile();
+
+    if (! file.existsAsFile())
+        return;
+
+    auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+    lines.removeEmptyStrings (false);
+    favorites = lines;
+}
