@@ -48,9 +48,21 @@ TessorixProcessor::TessorixProcessor()
     parameters.copyState();
     undoManager.clearUndoHistory();
 
-    // TODO(presets): scan the presets, load the first factory preset of category "Init", then read
-    // the favourites.
+    // Start on the first factory preset of category "Init"; nothing is playing yet, so the reset
+    // that the load requested is dropped. Then read the favourites.
+    scanPresets();
+
+    for (int i = 0; i < (int) presetList.size(); ++i)
+    {
+        if (presetList[(size_t) i].isFactory && presetList[(size_t) i].category == "Init")
+        {
+            loadPresetByIndex (i);
+            break;
+        }
+    }
+
     resetRequested.store (0);
+    loadFavorites();
 }
 
 TessorixProcessor::~TessorixProcessor()
@@ -80,7 +92,8 @@ const juce::String TessorixProcessor::getProgramName (int)
     if (isUserPreset && userPresetName.isNotEmpty())
         return userPresetName;
 
-    // TODO(presets): the name of the current entry of the preset list.
+    if (presetIndex >= 0 && presetIndex < (int) presetList.size())
+        return presetList[(size_t) presetIndex].name;
 
     return "Init";
 }

@@ -12,6 +12,8 @@
 #include "dsp/ScopeRingBuffer.h"
 #include "dsp/StereoDelay.h"
 #include "dsp/VolumeShaper.h"
+#include "presets/PresetSyncHooks.h"
+#include "presets/PresetTypes.h"
 
 #include <array>
 #include <memory>
@@ -81,6 +83,51 @@ public:
     /** After Randomize or Mutate: marks the sound as changed at once and ends any suppression. */
     void markEdited();
 
+    //==============================================================================
+    // Preset library (message thread only).
+
+    /** Rebuilds presetList (factory presets, then the user's files) and re-finds presetIndex. */
+    void scanPresets();
+
+    /** "All", then every distinct non-empty pack name in list order. */
+    juce::StringArray getPackNames() const;
+
+    /** Loads entry `index` and makes it current; false (nothing changed) when it cannot be loaded. */
+    bool loadPresetByIndex (int index);
+
+    /** After a save: makes the saved user entry current without loading it. */
+    bool selectUserPreset (const juce::String& name);
+
+    PresetIdentity getCurrentPresetIdentity() const;
+
+    /** Index of the entry with this identity, -1 when the key is empty or nothing matches. */
+    int findPresetIndex (const PresetIdentity& identity) const;
+
+    /** The name the save dialog offers: empty after Randomize and on the Init preset. */
+    juce::String getSuggestedPresetName() const;
+
+    /** Saves the current sound as a user preset. False when nothing was written: a name without a
+        usable file name (silently), a failed write, or a file that belongs to another preset (both
+        reported in the log and as the pending user message). */
+    bool saveUserPreset (const juce::String& name, const juce::String& category);
+
+    /** Loads Presets/<fileName>.prst; false (sound and identity kept) when it is refused. */
+    bool loadUserPreset (const juce::String& fileName);
+
+    /** Loads a preset document from text without touching the preset identity; false when refused. */
+    bool loadPresetFromXml (const juce::String& text);
+
+    /** Deletes Presets/<fileName>.prst; true when the file was deleted. */
+    bool deleteUserPreset (const juce::String& fileName);
+
+    bool isFavorite (const juce::String& name) const;
+    void toggleFavorite (const juce::String& name);
+    void loadFavorites();
+
+    /** Installs the online service's hooks for saves and deletions (nullptr: the do-nothing ones). */
+    void setPresetSyncHooks (std::unique_ptr<PresetSyncHooks> hooks);
+
+    //==============================================================================
     /** Schedules a function on the message thread after a delay; tests replace it. */
     std::function<void (int milliseconds, std::function<void()>)> scheduleDelayedCall;
 
@@ -166,6 +213,7 @@ public:
     juce::String userPresetName;
     juce::String presetResource;
 
+    std::vector<PresetEntry> presetList;
     juce::StringArray favorites;
 
     /** The global LFO curves. */
@@ -188,6 +236,10 @@ public:
 
     /** Harmonic tables of MOD1, MOD2 and the carrier. */
     std::array<HarmonicTable, 3> harmonicTables;
+
+    /** Where saves and deletions tell the online preset service; does nothing until one is set. */
+    std::unique_ptr<PresetSyncHooks> presetSyncHooks = std::make_unique<PresetSyncHooks>();
+
     // Request flags: raised on the message thread, taken by the audio thread.
     std::atomic<std::uint8_t> previewNoteOnRequested { 0 };
     std::atomic<std::uint8_t> previewNoteOffRequested { 0 };
@@ -224,6 +276,9 @@ private:
 
     /** The block's MIDI plus the preview notes; its capacity is reserved by prepareToPlay. */
     juce::MidiBuffer blockMidi;
+
+    void applyPresetDocument (const juce::ValueTree& document);
+    void saveFavorites() const;
 
     juce::String displayName;
     mutable juce::SpinLock presetNameLock;

@@ -3,12 +3,12 @@
 
 std::unique_ptr<juce::XmlElement> parsePresetXml (const juce::String& text)
 {
-    return parseUntrustedXml (text);
+    return bb::parseUntrustedXml (text);
 }
 
 std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file)
 {
-    return readUntrustedXmlFile (file);
+    return bb::parseUntrustedXmlFile (file);
 }
 
 bool writeXmlThroughTemporaryFile (const juce::XmlElement& xml, const juce::File& target)

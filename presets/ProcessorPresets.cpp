@@ -11,7 +11,7 @@
 
 namespace
 {
-    constexpr int currentSchemaVersion = 7;
+    constexpr int currentSchemaVersion = currentStateSchemaVersion;
 
     const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
 
@@ -26,10 +26,6 @@ namespace
         return getPresetsFolder().getFullPathName() + juce::File::getSeparatorString() + fileName + ".prst";
     }
 
-    bool hasStateRoot (const juce::XmlElement& xml)
-    {
-        return xml.getTagName().equalsIgnoreCase ("TessorixState");
-    }
 }
 
 //==============================================================================
@@ -173,8 +169,9 @@ juce::String TessorixProcessor::getSuggestedPresetName() const
 
 void TessorixProcessor::applyPresetDocument (const juce::ValueTree& document)
 {
-    resetRequested = 1;
-    applyStateDocument (*this, document);
+    // Raises the reset request, migrates, replaces the parameter state and the curves, harmonic
+    // tables and shaper steps, clears the undo history and counts the load.
+    bb::applyStateDocument (*this, document);
 }
 
 bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
@@ -184,7 +181,7 @@ bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
 
     if (file == juce::File() || ! file.existsAsFile())
     {
-        LogFile::write (LogFile::warning, "loadUserPreset: file not found '" + path + "'");
+        LogFile::instance().write (LogFile::warning, "loadUserPreset: file not found '" + path + "'");
         setStatusMessage ("Preset not found: " + fileName);
         return false;
     }
@@ -193,23 +190,23 @@ bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
 
     if (xml == nullptr)
     {
-        LogFile::write (LogFile::error, "loadUserPreset: XML parse failed " + emDash + " '" + path + "'");
+        LogFile::instance().write (LogFile::error, "loadUserPreset: XML parse failed " + emDash + " '" + path + "'");
         setStatusMessage ("Preset file is corrupt: " + fileName);
         return false;
     }
 
-    if (! hasStateRoot (*xml))
+    if (! bb::hasStateRootTag (*xml))
     {
-        LogFile::write (LogFile::error, "loadUserPreset: wrong root tag '" + xml->getTagName() + "' in '" + path + "'");
+        LogFile::instance().write (LogFile::error, "loadUserPreset: wrong root tag '" + xml->getTagName() + "' in '" + path + "'");
         setStatusMessage ("Preset file has the wrong format: " + fileName);
         return false;
     }
 
-    const auto document = stateTreeFromXml (*xml);
+    const auto document = bb::stateTreeFromXml (*xml);
 
     if (const auto found = readSchemaVersion (document); found > currentSchemaVersion)
     {
-        LogFile::write (LogFile::warning, "loadUserPreset: '" + fileName + "' was saved by a newer version (schema v"
+        LogFile::instance().write (LogFile::warning, "loadUserPreset: '" + fileName + "' was saved by a newer version (schema v"
                                               + juce::String (found) + " > v" + juce::String (currentSchemaVersion) + ") "
                                               + emDash + " refusing, keeping current state.");
         setStatusMessage ("\"" + fileName + "\" was made with a newer version of Tessorix " + emDash
@@ -225,7 +222,7 @@ bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
 
     suppressDirtyAfterLoad();
     setStatusMessage ({});
-    LogFile::write (LogFile::info, "Loaded user preset '" + fileName + "'");
+    LogFile::instance().write (LogFile::info, "Loaded user preset '" + fileName + "'");
     return true;
 }
 
@@ -233,7 +230,7 @@ bool TessorixProcessor::loadPresetFromXml (const juce::String& text)
 {
     if (text.isEmpty())
     {
-        LogFile::write (LogFile::warning, "loadPresetFromXml: empty XML string " + emDash + " ignoring.");
+        LogFile::instance().write (LogFile::warning, "loadPresetFromXml: empty XML string " + emDash + " ignoring.");
         return false;
     }
 
@@ -241,23 +238,23 @@ bool TessorixProcessor::loadPresetFromXml (const juce::String& text)
 
     if (xml == nullptr)
     {
-        LogFile::write (LogFile::error, "loadPresetFromXml: XML parse failed " + emDash + " keeping current state.");
+        LogFile::instance().write (LogFile::error, "loadPresetFromXml: XML parse failed " + emDash + " keeping current state.");
         setStatusMessage ("Failed to parse preset XML");
         return false;
     }
 
-    if (! hasStateRoot (*xml))
+    if (! bb::hasStateRootTag (*xml))
     {
-        LogFile::write (LogFile::error, "loadPresetFromXml: wrong root tag '" + xml->getTagName() + "'");
+        LogFile::instance().write (LogFile::error, "loadPresetFromXml: wrong root tag '" + xml->getTagName() + "'");
         setStatusMessage ("Preset XML has the wrong format");
         return false;
     }
 
-    const auto document = stateTreeFromXml (*xml);
+    const auto document = bb::stateTreeFromXml (*xml);
 
     if (const auto found = readSchemaVersion (document); found > currentSchemaVersion)
     {
-        LogFile::write (LogFile::warning, "loadPresetFromXml: preset was saved by a newer version (schema v"
+        LogFile::instance().write (LogFile::warning, "loadPresetFromXml: preset was saved by a newer version (schema v"
                                               + juce::String (found) + " > v" + juce::String (currentSchemaVersion) + ") "
                                               + emDash + " refusing, keeping current state.");
         setStatusMessage ("This preset was made with a newer version of Tessorix " + emDash + " please update to load it.");
@@ -285,7 +282,7 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
 
     const auto reportFailure = [&]
     {
-        LogFile::write (LogFile::error, "saveUserPreset: write failed " + emDash + " '" + path + "'");
+        LogFile::instance().write (LogFile::error, "saveUserPreset: write failed " + emDash + " '" + path + "'");
         setStatusMessage ("Could not save preset \"" + name + "\" " + emDash + " the file could not be written.");
         return false;
     };
@@ -293,8 +290,7 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
     if (file == juce::File())
         return reportFailure();
 
-    auto tree = parameters.copyState();
-    writeExtraState (tree);
+    const auto tree = bb::createStateDocument (*this);
     const auto xml = tree.createXml();
 
     if (xml == nullptr)
@@ -311,7 +307,7 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
         // file, or a name that the browser shows as this file (and so asked about), may replace it.
         if (name != safe && existing != nullptr && existing->getStringAttribute ("name") != name)
         {
-            LogFile::write (LogFile::error, "saveUserPreset: '" + path + "' belongs to preset '"
+            LogFile::instance().write (LogFile::error, "saveUserPreset: '" + path + "' belongs to preset '"
                                                 + existing->getStringAttribute ("name") + "' " + emDash + " not replacing it.");
             setStatusMessage ("Could not save preset \"" + name + "\" " + emDash + " the preset \"" + safe
                               + "\" already uses that file name.");
@@ -415,12 +411,12 @@ void TessorixProcessor::saveFavorites() const
 
     if (! temp.getFile().replaceWithText (favorites.joinIntoString ("\n"), false, false, "\r\n"))
     {
-        LogFile::write (LogFile::warning, "Could not write favorites: " + target.getFullPathName());
+        LogFile::instance().write (LogFile::warning, "Could not write favorites: " + target.getFullPathName());
         return;
     }
 
     if (! temp.overwriteTargetFileWithTemporary())
-        LogFile::write (LogFile::warning, "Could not replace favorites: " + target.getFullPathName());
+        LogFile::instance().write (LogFile::warning, "Could not replace favorites: " + target.getFullPathName());
 }
 
 void TessorixProcessor::loadFavorites()

@@ -1,4 +1,5 @@
 #include "presets/EmbeddedResources.h"
+#include "presets/PresetTypes.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
@@ -150,4 +151,27 @@ TEST (EmbeddedResources, ThemeImagesAreRgbaPngsOfTheirSizes)
         EXPECT_EQ (decoded.getWidth(), image.width) << image.name;
         EXPECT_EQ (decoded.getHeight(), image.height) << image.name;
     }
+}
+
+TEST (EmbeddedResources, FactoryPresetsAreThePrstResourcesInTableOrder)
+{
+    juce::StringArray prstResources;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (juce::String (juce::CharPointer_UTF8 (BinaryData::originalFilenames[i])).endsWith (".prst"))
+            prstResources.add (juce::CharPointer_UTF8 (BinaryData::namedResourceList[i]));
+
+    const auto factory = scanFactoryPresets();
+    ASSERT_EQ ((int) factory.size(), prstResources.size());
+
+    for (const auto& entry : factory)
+    {
+        EXPECT_TRUE (entry.isFactory);
+        EXPECT_TRUE (prstResources.contains (entry.resourceName)) << entry.resourceName;
+    }
+
+    EXPECT_EQ (factory.front().resourceName, "Init_prst");
+    EXPECT_EQ (factory.front().name, "Init");
+    EXPECT_EQ (factory.front().category, "Init");
+    EXPECT_EQ (factory.front().pack, "Factory");
 }

@@ -1,0 +1,270 @@
+#include "PresetTestSupport.h"
+
+using presettest::PresetLibraryTest;
+using presettest::writePreset;
+
+namespace
+{
+const char* const validPreset = "<TessorixState schemaVersion=\"7\" category=\"Lead\"/>";
+
+PresetEntry factoryEntry (const juce::String& name, const juce::String& category)
+{
+    PresetEntry e;
+    e.name = name;
+    e.category = category;
+    e.isFactory = true;
+    e.resourceName = name.replaceCharacters (" .", "__") + "_prst";
+    return e;
+}
+} // namespace
+
+TEST (PresetOrder, CategoriesInOrderThenUnknownThenNameIgnoringCase)
+{
+    EXPECT_EQ (presetCategoryOrder(), juce::StringArray ({ "Bass", "Lead", "Pluck", "Keys", "Pad", "Texture", "Drums", "FX" }));
+    EXPECT_EQ (presetSortOrder()[0], "Init");
+
+    std::vector<PresetEntry> entries {
+        factoryEntry ("Zeta", "Strings"), factoryEntry ("wobble", "Bass"), factoryEntry ("Hit", "FX"),
+        factoryEntry ("ambient", "Strings"), factoryEntry ("Low", "bass"), factoryEntry ("Init", "Init"),
+        factoryEntry ("Acid", "Bass"), factoryEntry ("Saw", "Lead"), factoryEntry ("Glass", "Keys"),
+        factoryEntry ("Kick", "Drums"), factoryEntry ("Air", "Pad"), factoryEntry ("Dust", "Texture"),
+        factoryEntry ("Pick", "Pluck"),
+    };
+
+    std::sort (entries.begin(), entries.end(), presetOrderLess);
+
+    juce::StringArray names;
+    for (const auto& e : entries)
+        names.add (e.name);
+
+    // "bass" in other letter case ranks with the unknown categories, after FX.
+    EXPECT_EQ (names.joinIntoString (","), "Init,Acid,wobble,Saw,Pick,Glass,Air,Dust,Kick,Hit,ambient,Low,Zeta");
+}
+
+TEST_F (PresetLibraryTest, ConstructionStartsOnTheInitPreset)
+{
+    auto& p = *processor;
+    ASSERT_FALSE (p.presetList.empty());
+
+    const auto& first = p.presetList.front();
+    EXPECT_TRUE (first.isFactory);
+    EXPECT_EQ (first.category, "Init");
+    EXPECT_EQ (p.presetIndex, 0);
+    EXPECT_FALSE (p.isUserPreset);
+    EXPECT_EQ (p.presetResource, "Init_prst");
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    EXPECT_EQ (p.resetRequested.load(), 0);
+    EXPECT_EQ (p.stateLoadCounter.load(), 1);
+
+    // Every parameter named in the Init document holds its value.
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("Init_prst", size);
+    const auto init = juce::parseXML (juce::String::fromUTF8 (data, size));
+    ASSERT_NE (init, nullptr);
+
+    int checked = 0;
+    for (auto* param : init->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        auto* parameter = p.parameters.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id.toStdString();
+
+        const auto expected = param->getDoubleAttribute ("value");
+        const auto actual = parameter->convertFrom0to1 (parameter->getValue());
+        EXPECT_NEAR (actual, expected, 1e-4 * std::max (1.0, std::abs (expected))) << id.toStdString();
+        ++checked;
+    }
+    EXPECT_EQ (checked, 83);
+}
+
+TEST_F (PresetLibraryTest, UserFilesFollowTheFactoryEntriesWithTheirAttributes)
+{
+    writePreset ("My Lead", "<TessorixState name=\"Other\" category=\"Lead\" pack=\"Voyager\" uuid=\"0123456789abcdef0123456789abcdef\" author=\"ann\"/>");
+    writePreset ("Broken", "<TessorixState category=\"Bass\"");
+    writePreset ("Blank Attributes", "<TessorixState category=\"\" pack=\"\" uuid=\"\"/>");
+    writePreset ("Low One", "<SomethingElse category=\"Bass\"/>");
+    writePreset ("Doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><TessorixState category=\"Pad\"/>");
+    presettest::presetFile ("Folder").createDirectory();
+    getPresetsFolder().getChildFile ("notes.txt").replaceWithText ("not a preset");
+
+    auto& p = *processor;
+    p.scanPresets();
+
+    const auto numFactory = (int) scanFactoryPresets().size();
+    ASSERT_EQ ((int) p.presetList.size(), numFactory + 5);
+
+    for (int i = 0; i < (int) p.presetList.size(); ++i)
+        EXPECT_EQ (p.presetList[(size_t) i].isFactory, i < numFactory);
+
+    const auto entry = [&p] (const juce::String& fileName) -> const PresetEntry&
+    {
+        const auto index = p.findPresetIndex ({ true, fileName });
+        EXPECT_GE (index, 0) << fileName;
+        return p.presetList[(size_t) std::max (0, index)];
+    };
+
+    const struct
+    {
+        const char* file;
+        const char* category;
+        const char* pack;
+        const char* uuid;
+        const char* author;
+    } expected[] = {
+        { "My Lead", "Lead", "Voyager", "0123456789abcdef0123456789abcdef", "ann" },
+        { "Broken", "User", "User", "", "" },           // not XML: the defaults
+        { "Blank Attributes", "User", "User", "", "" }, // empty values: the defaults
+        { "Low One", "Bass", "User", "", "" },          // the root tag is not looked at here
+        { "Doctype", "User", "User", "", "" },          // a document type declaration is refused
+    };
+
+    for (const auto& e : expected)
+    {
+        const auto& found = entry (e.file);
+        EXPECT_EQ (found.name, e.file);
+        EXPECT_EQ (found.fileName, e.file);
+        EXPECT_EQ (found.category, e.category) << e.file;
+        EXPECT_EQ (found.pack, e.pack) << e.file;
+        EXPECT_EQ (found.uuid, e.uuid) << e.file;
+        EXPECT_EQ (found.author, e.author) << e.file;
+        EXPECT_TRUE (found.resourceName.isEmpty());
+    }
+
+    const auto packs = p.getPackNames();
+    ASSERT_EQ (packs.size(), 4);
+    EXPECT_EQ (packs[0], "All");
+    EXPECT_EQ (packs[1], "Factory");
+    EXPECT_TRUE (packs.contains ("Voyager") && packs.contains ("User"));
+}
+
+TEST_F (PresetLibraryTest, IdentitySurvivesRescans)
+{
+    auto& p = *processor;
+    writePreset ("Middle", validPreset);
+    p.scanPresets();
+
+    ASSERT_TRUE (p.loadPresetByIndex (indexOfUser ("Middle")));
+    EXPECT_TRUE (p.isUserPreset);
+    EXPECT_EQ (p.userPresetName, "Middle");
+    EXPECT_TRUE (p.presetResource.isEmpty());
+
+    // New files around it: the index follows the entry.
+    writePreset ("Aardvark", validPreset);
+    writePreset ("Zebra", validPreset);
+    p.scanPresets();
+    ASSERT_GE (p.presetIndex, 0);
+    EXPECT_EQ (p.presetList[(size_t) p.presetIndex].fileName, "Middle");
+
+    // Its file disappears: no index, but the identity and the program name stay.
+    presettest::presetFile ("Middle").deleteFile();
+    p.scanPresets();
+    EXPECT_EQ (p.presetIndex, -1);
+    EXPECT_TRUE (p.isUserPreset);
+    EXPECT_EQ (p.userPresetName, "Middle");
+    EXPECT_EQ (p.getProgramName (0), "Middle");
+
+    // It comes back (a sync pass restores it): found again.
+    writePreset ("Middle", validPreset);
+    p.scanPresets();
+    EXPECT_EQ (p.presetIndex, indexOfUser ("Middle"));
+    EXPECT_GE (p.presetIndex, 0);
+
+    // A factory identity is found by resource name.
+    ASSERT_TRUE (p.loadPresetByIndex (0));
+    writePreset ("Another", validPreset);
+    p.scanPresets();
+    EXPECT_EQ (p.presetIndex, 0);
+    EXPECT_EQ (p.getCurrentPresetIdentity(), (PresetIdentity { false, "Init_prst" }));
+}
+
+TEST_F (PresetLibraryTest, LoadByIndexRefusalsChangeNothing)
+{
+    auto& p = *processor;
+    writePreset ("Gone", validPreset);
+    p.scanPresets();
+    p.setDisplayName ("Random");
+
+    const auto before = p.presetIndex;
+    const auto loads = p.stateLoadCounter.load();
+
+    EXPECT_FALSE (p.loadPresetByIndex (-1));
+    EXPECT_FALSE (p.loadPresetByIndex ((int) p.presetList.size()));
+
+    presettest::presetFile ("Gone").deleteFile();
+    EXPECT_FALSE (p.loadPresetByIndex (indexOfUser ("Gone")));
+
+    EXPECT_EQ (p.presetIndex, before);
+    EXPECT_EQ (p.getDisplayName(), "Random");
+    EXPECT_FALSE (p.isUserPreset);
+    EXPECT_EQ (p.presetResource, "Init_prst");
+    EXPECT_EQ (p.stateLoadCounter.load(), loads);
+
+    // A successful load empties the display name.
+    EXPECT_TRUE (p.loadPresetByIndex (0));
+    EXPECT_TRUE (p.getDisplayName().isEmpty());
+}
+
+TEST_F (PresetLibraryTest, SelectUserPresetAfterASave)
+{
+    auto& p = *processor;
+    writePreset ("My Lead", validPreset);
+    writePreset ("_CON", validPreset);
+    p.scanPresets();
+    p.setDisplayName ("Random");
+    p.setStatusMessage ("pending");
+
+    EXPECT_FALSE (p.selectUserPreset ("Nothing Like It"));
+    EXPECT_EQ (p.presetIndex, 0);
+    EXPECT_EQ (p.takeStatusMessage(), "pending");
+
+    const auto loads = p.stateLoadCounter.load();
+    p.setStatusMessage ("pending");
+    ASSERT_TRUE (p.selectUserPreset ("my lead"));
+    EXPECT_EQ (p.presetIndex, indexOfUser ("My Lead"));
+    EXPECT_TRUE (p.isUserPreset);
+    EXPECT_EQ (p.userPresetName, "My Lead");
+    EXPECT_TRUE (p.presetResource.isEmpty());
+    EXPECT_TRUE (p.getDisplayName().isEmpty());
+    EXPECT_TRUE (p.takeStatusMessage().isEmpty());
+    EXPECT_EQ (p.dirtySuppressed.load(), 1);
+    EXPECT_EQ (p.stateLoadCounter.load(), loads) << "selecting does not load";
+
+    ASSERT_TRUE (p.selectUserPreset ("CON"));
+    EXPECT_EQ (p.userPresetName, "_CON");
+}
+
+TEST_F (PresetLibraryTest, SuggestedName)
+{
+    auto& p = *processor;
+    EXPECT_EQ (p.getSuggestedPresetName(), "") << "nothing on the Init preset";
+
+    p.presetList.push_back (factoryEntry ("Deep Sub", "Bass"));
+    p.presetIndex = (int) p.presetList.size() - 1;
+    p.presetResource = p.presetList.back().resourceName;
+    EXPECT_EQ (p.getSuggestedPresetName(), "Deep Sub");
+
+    p.setDisplayName ("Random");
+    EXPECT_EQ (p.getSuggestedPresetName(), "") << "nothing after Randomize";
+    p.setDisplayName ({});
+
+    p.presetIndex = -1;
+    EXPECT_EQ (p.getSuggestedPresetName(), "");
+
+    writePreset ("Mine", validPreset);
+    p.scanPresets();
+    ASSERT_TRUE (p.loadPresetByIndex (indexOfUser ("Mine")));
+    EXPECT_EQ (p.getSuggestedPresetName(), "Mine");
+}
+
+TEST_F (PresetLibraryTest, FindPresetIndexNeverMatchesAnEmptyKey)
+{
+    auto& p = *processor;
+    auto blank = factoryEntry ("Blank", "Bass");
+    blank.resourceName = {};
+    p.presetList.insert (p.presetList.begin(), blank);
+
+    EXPECT_EQ (p.findPresetIndex ({ false, {} }), -1);
+    EXPECT_EQ (p.findPresetIndex ({ true, {} }), -1);
+    EXPECT_EQ (p.findPresetIndex ({ false, "Init_prst" }), 1);
+    EXPECT_EQ (p.findPresetIndex ({ true, "Init_prst" }), -1) << "a user identity never matches a factory entry";
+}
