@@ -40,7 +40,7 @@ TEST_F (PresetLibraryTest, EveryRefusedLoadKeepsTheSoundAndReportsExactly)
     auto& p = *processor;
 
     writePreset ("Current", presetWithVolume (0.25));
-    writePreset ("Corrupt", "<TessorixState><PARAM id=\"VOLUME\"");
+    writePreset ("Corrupt", "<TessorixState><PARAM id=\"VOLUME\" value=\"0.9\"></TessorixState>");
     writePreset ("Foreign", "<OtherSynthState/>");
     writePreset ("Newer", "<TessorixState schemaVersion=\"8\"/>");
     writePreset ("Entities", "<!DOCTYPE TessorixState [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
@@ -76,7 +76,7 @@ TEST_F (PresetLibraryTest, EveryRefusedLoadKeepsTheSoundAndReportsExactly)
           newerUser },
         { [&] { return p.loadPresetFromXml ({}); }, "WARN ",
           "loadPresetFromXml: empty XML string " + emDash + " ignoring.", "(unchanged)" },
-        { [&] { return p.loadPresetFromXml ("<TessorixState"); }, "ERROR",
+        { [&] { return p.loadPresetFromXml ("<TessorixState><PARAM id=\"VOLUME\"></TessorixState>"); }, "ERROR",
           "loadPresetFromXml: XML parse failed " + emDash + " keeping current state.", "Failed to parse preset XML" },
         { [&] { return p.loadPresetFromXml ("<!DOCTYPE TessorixState SYSTEM \"file:///etc/passwd\"><TessorixState/>"); }, "ERROR",
           "loadPresetFromXml: XML parse failed " + emDash + " keeping current state.", "Failed to parse preset XML" },
@@ -235,7 +235,7 @@ TEST_F (PresetLibraryTest, SaveVersionAndUuidRules)
     EXPECT_EQ (second->getStringAttribute ("category"), "Pad");
 
     // Over a file that does not parse: a new uuid and version 1.
-    writePreset ("Damaged", "<TessorixState uuid=\"ffffffffffffffffffffffffffffffff\" version=\"9\"");
+    writePreset ("Damaged", "<TessorixState uuid=\"ffffffffffffffffffffffffffffffff\" version=\"9\"><PARAM id=\"VOLUME\">");
     ASSERT_TRUE (p.saveUserPreset ("Damaged", "Keys"));
     const auto repaired = readXml (presetFile ("Damaged"));
     EXPECT_NE (repaired->getStringAttribute ("uuid"), "ffffffffffffffffffffffffffffffff");
@@ -376,16 +376,20 @@ TEST_F (PresetLibraryTest, FavoritesFileByteForByte)
     p.toggleFavorite (unicode);
     p.toggleFavorite ("Beta");
 
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    EXPECT_EQ (bytes, juce::MemoryBlock ("Alpha\r\n\xc3\x9cn\xc3\xaf Pad\r\nBeta", 22));
+    const auto bytesOf = [&file]
+    {
+        juce::MemoryBlock bytes; // loadFileAsData appends to the block
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    EXPECT_EQ (bytesOf(), juce::MemoryBlock ("Alpha\r\n\xc3\x9cn\xc3\xaf Pad\r\nBeta", 22));
 
     EXPECT_TRUE (p.isFavorite ("Alpha"));
     EXPECT_FALSE (p.isFavorite ("alpha"));
 
     p.toggleFavorite ("Alpha");
-    file.loadFileAsData (bytes);
-    EXPECT_EQ (bytes, juce::MemoryBlock ("\xc3\x9cn\xc3\xaf Pad\r\nBeta", 15));
+    EXPECT_EQ (bytesOf(), juce::MemoryBlock ("\xc3\x9cn\xc3\xaf Pad\r\nBeta", 15));
 
     // Names that cannot be one line of the file are not taken.
     for (const auto* name : { "Two\nLines", "Carriage\rReturn", "" })
@@ -393,8 +397,7 @@ TEST_F (PresetLibraryTest, FavoritesFileByteForByte)
         p.toggleFavorite (name);
         EXPECT_FALSE (p.isFavorite (name));
     }
-    file.loadFileAsData (bytes);
-    EXPECT_EQ (bytes.getSize(), 15u);
+    EXPECT_EQ (bytesOf().getSize(), 15u);
 
     // Removing the last one leaves an empty file.
     p.toggleFavorite (unicode);

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "presets/EmbeddedResources.h"
 
 using presettest::PresetLibraryTest;
 using presettest::writePreset;
@@ -80,7 +81,7 @@ TEST_F (PresetLibraryTest, ConstructionStartsOnTheInitPreset)
 TEST_F (PresetLibraryTest, UserFilesFollowTheFactoryEntriesWithTheirAttributes)
 {
     writePreset ("My Lead", "<TessorixState name=\"Other\" category=\"Lead\" pack=\"Voyager\" uuid=\"0123456789abcdef0123456789abcdef\" author=\"ann\"/>");
-    writePreset ("Broken", "<TessorixState category=\"Bass\"");
+    writePreset ("Broken", "<TessorixState category=\"Bass\"><PARAM id=\"VOLUME\">");
     writePreset ("Blank Attributes", "<TessorixState category=\"\" pack=\"\" uuid=\"\"/>");
     writePreset ("Low One", "<SomethingElse category=\"Bass\"/>");
     writePreset ("Doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><TessorixState category=\"Pad\"/>");
