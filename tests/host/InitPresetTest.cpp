@@ -5,6 +5,8 @@
 #include "core/TessorixProcessor.h"
 #include "presets/EmbeddedResources.h"
 
+#include <map>
+
 using namespace hosttest;
 
 TEST (InitPreset, FreshInstanceIsNamedInitAndHoldsItsValues)
@@ -13,10 +15,15 @@ TEST (InitPreset, FreshInstanceIsNamedInitAndHoldsItsValues)
     ASSERT_EQ (info.exitCode, 0) << info.output;
     EXPECT_EQ (info.value ("program list 0 program 0"), "\"Init\"");
 
-    // "index <TAB> name <TAB> normalised value" in the host's parameter order.
+    // "index <TAB> name <TAB> normalised value" per parameter, among the host's other output.
     const auto dump = runHost ("params");
     ASSERT_EQ (dump.exitCode, 0) << dump.output;
-    const auto lines = juce::StringArray::fromLines (dump.output);
+
+    std::map<int, juce::StringArray> hosted;
+    for (const auto& line : juce::StringArray::fromLines (dump.output))
+        if (const auto fields = juce::StringArray::fromTokens (line, "\t", {});
+            fields.size() == 3 && fields[0].isNotEmpty() && fields[0].containsOnly ("0123456789"))
+            hosted[fields[0].getIntValue()] = fields;
 
     int size = 0;
     const auto* data = BinaryData::getNamedResource ("Init_prst", size);
@@ -35,10 +42,8 @@ TEST (InitPreset, FreshInstanceIsNamedInitAndHoldsItsValues)
         ASSERT_NE (parameter, nullptr) << id;
 
         const auto index = parameter->getParameterIndex();
-        ASSERT_LT (index, lines.size());
-        const auto fields = juce::StringArray::fromTokens (lines[index], "\t", {});
-        ASSERT_EQ (fields.size(), 3) << lines[index];
-        ASSERT_EQ (fields[0].getIntValue(), index);
+        ASSERT_EQ (hosted.count (index), 1u) << id;
+        const auto& fields = hosted[index];
         ASSERT_EQ (fields[1], parameter->getName (1024)) << id;
 
         const auto expected = parameter->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
