@@ -51,17 +51,19 @@ namespace
         return bb::truncateToInt (bb::readFiniteNumber (value).value_or (0.0)) != 0;
     }
 
-    // Preset list lookups for the identity restore. The preset list arrives with the preset
-    // library; until then nothing is found.
-    int findListedPreset (TessorixProcessor&, bool /*isUser*/, const juce::String& /*key*/)
+    // Preset list lookups for the identity restore.
+    int findListedPreset (TessorixProcessor& p, bool isUser, const juce::String& key)
     {
-        return -1;
+        return p.findPresetIndex ({ isUser, key });
     }
 
     // The resource name of list entry `index` when it is a factory preset.
-    std::optional<juce::String> factoryResourceAt (TessorixProcessor&, int /*index*/)
+    std::optional<juce::String> factoryResourceAt (TessorixProcessor& p, int index)
     {
-        return {};
+        if (index < 0 || index >= (int) p.presetList.size() || ! p.presetList[(size_t) index].isFactory)
+            return {};
+
+        return p.presetList[(size_t) index].resourceName;
     }
 
     void restorePresetIdentity (TessorixProcessor& p, const juce::ValueTree& tree)

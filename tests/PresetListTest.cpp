@@ -269,3 +269,31 @@ TEST_F (PresetLibraryTest, FindPresetIndexNeverMatchesAnEmptyKey)
     EXPECT_EQ (p.findPresetIndex ({ false, "Init_prst" }), 1);
     EXPECT_EQ (p.findPresetIndex ({ true, "Init_prst" }), -1) << "a user identity never matches a factory entry";
 }
+
+TEST_F (PresetLibraryTest, HostStateFindsItsPresetInTheList)
+{
+    auto& p = *processor;
+    writePreset ("Stored", validPreset);
+    writePreset ("Another", validPreset);
+    p.scanPresets();
+    ASSERT_TRUE (p.loadPresetByIndex (indexOfUser ("Stored")));
+
+    juce::MemoryBlock userState;
+    p.getStateInformation (userState);
+
+    ASSERT_TRUE (p.loadPresetByIndex (0));
+    juce::MemoryBlock factoryState;
+    p.getStateInformation (factoryState);
+
+    TessorixProcessor restored;
+    restored.setStateInformation (userState.getData(), (int) userState.getSize());
+    EXPECT_EQ (restored.presetIndex, restored.findPresetIndex ({ true, "Stored" }));
+    EXPECT_GE (restored.presetIndex, 0);
+    EXPECT_EQ (restored.getProgramName (0), "Stored");
+
+    restored.setStateInformation (factoryState.getData(), (int) factoryState.getSize());
+    EXPECT_EQ (restored.presetIndex, 0);
+    EXPECT_FALSE (restored.isUserPreset);
+    EXPECT_EQ (restored.presetResource, "Init_prst");
+    EXPECT_EQ (restored.getProgramName (0), "Init");
+}

@@ -162,10 +162,11 @@ TEST_F (ProcessorParametersTest, CurveParameterIdsThatMatchNothing)
     }
 
     // A value that is not a number never reaches a table or step.
+    const auto stepBefore = processor->volumeShaper.steps[3].load();
     processor->applyCurveParameter ("CAR_H03", std::nanf (""));
     processor->applyCurveParameter ("SHAPER_S03", INFINITY);
     EXPECT_EQ (car.toText(), before);
-    EXPECT_EQ (processor->volumeShaper.steps[3].load(), 1.0f);
+    EXPECT_EQ (processor->volumeShaper.steps[3].load(), stepBefore);
 
     // Text without digits after the prefix reads as index 0.
     processor->applyCurveParameter ("CAR_Hxx", 0.3f);
@@ -211,6 +212,7 @@ TEST_F (ProcessorParametersTest, NothingReactsWhileLoading)
 {
     const auto curveBefore = curvePoints (0);
     const auto harmonicsBefore = processor->harmonicTables[0].toText();
+    const auto stepBefore = processor->volumeShaper.steps[9].load();
     processor->presetDirty = 0;
     processor->loadingState = 1;
 
@@ -222,7 +224,7 @@ TEST_F (ProcessorParametersTest, NothingReactsWhileLoading)
     EXPECT_EQ (processor->lfoCurves[0].pendingWave.load(), -1);
     EXPECT_EQ (processor->harmonicTables[0].toText(), harmonicsBefore);
     EXPECT_FALSE (processor->harmonicTables[0].dirty.load());
-    EXPECT_EQ (processor->volumeShaper.steps[9].load(), 1.0f);
+    EXPECT_EQ (processor->volumeShaper.steps[9].load(), stepBefore);
     EXPECT_EQ (processor->presetDirty.load(), 0);
 
     processor->loadingState = 0;

@@ -195,7 +195,8 @@ TEST (ProcessorState, DocumentFormat)
     EXPECT_TRUE (xml->hasAttribute ("_presetResource"));
     EXPECT_EQ (xml->getStringAttribute ("lfo2Curve"), "0.000,0.200,0.500,0;0.300,0.900,-0.250,1;1.000,0.200,0.000,0");
     EXPECT_TRUE (xml->getStringAttribute ("carHarmonics").startsWith ("1.0000,0.0000,0.0000,2.5000,"));
-    EXPECT_TRUE (xml->getStringAttribute ("shaperTable").startsWith ("1.000,1.000,1.000,1.000,1.000,1.000,1.000,0.125,"));
+    EXPECT_TRUE (xml->getStringAttribute ("shaperTable").startsWith ("0.000,0.100,0.250,0.400,0.550,0.700,0.800,0.125,"))
+        << "the Init preset has no shaper text: the default pattern, with the edited step";
     EXPECT_EQ (xml->getNumChildElements(), p->parameters.state.getNumChildren());
 
     int params = 0;
