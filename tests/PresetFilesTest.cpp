@@ -333,6 +333,19 @@ TEST_F (PresetLibraryTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_TRUE (hooks->uploads.isEmpty());
     EXPECT_EQ (p.presetDirty.load(), 1) << "still unsaved";
     EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "no temporary file left";
+
+    // A name whose file name could not be used safely (a control character, "..") is a failed save too.
+    for (const auto* name : { "Control\x01" "Char", ".." })
+    {
+        LogCapture refused;
+        EXPECT_FALSE (p.saveUserPreset (name, "Bass")) << name;
+        EXPECT_TRUE (refused.hasSingleLine ("ERROR", "saveUserPreset: write failed " + emDash + " '"
+                                                         + getPresetsFolder().getFullPathName() + "/" + name + ".prst'"));
+        EXPECT_EQ (p.takeStatusMessage(), "Could not save preset \"" + juce::String (name) + "\" " + emDash
+                                              + " the file could not be written.");
+    }
+
+    EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
 //==============================================================================

@@ -194,6 +194,10 @@ TEST_F (PresetLibraryTest, LoadByIndexRefusalsChangeNothing)
     presettest::presetFile ("Gone").deleteFile();
     EXPECT_FALSE (p.loadPresetByIndex (indexOfUser ("Gone")));
 
+    // A factory entry whose document cannot be loaded does not become current.
+    p.presetList.push_back (factoryEntry ("Missing", "Bass"));
+    EXPECT_FALSE (p.loadPresetByIndex ((int) p.presetList.size() - 1));
+
     EXPECT_EQ (p.presetIndex, before);
     EXPECT_EQ (p.getDisplayName(), "Random");
     EXPECT_FALSE (p.isUserPreset);
