@@ -327,7 +327,10 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
     if (existing != nullptr)
     {
         uuid = existing->getStringAttribute ("uuid");
-        version = existing->getIntAttribute ("version", 0) + 1;
+
+        // The count comes from a file: read it without overflow, and never wrap around.
+        const auto previous = bb::truncateToInt (bb::readFiniteNumber (existing->getStringAttribute ("version")).value_or (0.0));
+        version = previous < std::numeric_limits<int>::max() ? previous + 1 : previous;
     }
 
     if (uuid.isEmpty())

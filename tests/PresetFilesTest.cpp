@@ -241,6 +241,14 @@ TEST_F (PresetLibraryTest, SaveVersionAndUuidRules)
     EXPECT_NE (repaired->getStringAttribute ("uuid"), "ffffffffffffffffffffffffffffffff");
     EXPECT_EQ (repaired->getIntAttribute ("version"), 1);
 
+    // A count at the end of the integer range stays there; text counts as 0.
+    writePreset ("Worn Out", "<TessorixState uuid=\"00000000000000000000000000000001\" version=\"2147483647\"/>");
+    ASSERT_TRUE (p.saveUserPreset ("Worn Out", "Keys"));
+    EXPECT_EQ (readXml (presetFile ("Worn Out"))->getStringAttribute ("version"), "2147483647");
+    writePreset ("Odd", "<TessorixState version=\"many\"/>");
+    ASSERT_TRUE (p.saveUserPreset ("Odd", "Keys"));
+    EXPECT_EQ (readXml (presetFile ("Odd"))->getIntAttribute ("version"), 1);
+
     // Two saves give two different uuids.
     EXPECT_NE (repaired->getStringAttribute ("uuid"), first->getStringAttribute ("uuid"));
 
