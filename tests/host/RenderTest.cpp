@@ -1,0 +1,46 @@
+#include "HostHarness.h"
+
+#include <cmath>
+
+using namespace hosttest;
+
+// The built module plays: the host tool's built-in phrase renders to finite audio that is clearly
+// audible and stays below full scale, at the common rates and an odd block size.
+TEST (Render, BuiltInPhraseIsFiniteAudibleAndBelowFullScale)
+{
+    struct Case { const char* rate; const char* block; };
+
+    for (const auto c : { Case { "48000", "512" }, Case { "44100", "333" } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block);
+        ScratchFolder scratch;
+        const auto wav = scratch.file ("phrase.wav");
+
+        const auto r = runHost ("render", { wav.getFullPathName(), "--rate", c.rate, "--block", c.block, "--seconds", "6" });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (readWav (wav, audio));
+        ASSERT_EQ (audio.getNumChannels(), 2);
+        ASSERT_GT (audio.getNumSamples(), 0);
+
+        float peak = 0.0f;
+        double energy = 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const float s = audio.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (s)) << "channel " << ch << " sample " << i;
+                peak = std::max (peak, std::abs (s));
+                energy += (double) s * s;
+            }
+        }
+
+        const double rms = std::sqrt (energy / (2.0 * audio.getNumSamples()));
+        EXPECT_GT (peak, 0.01f);
+        EXPECT_GT (rms, 1.0e-3);
+        EXPECT_LT (peak, 1.0f);
+    }
+}
