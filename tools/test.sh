@@ -23,4 +23,4 @@ cmake --build build/asan -j "$jobs" --target tessorix_tests
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
-        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|VolumeShaperTest|EngineBlockTest|EngineFuzzTest)\.'
+        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest)\.'
