@@ -1,6 +1,7 @@
 #include "TessorixProcessor.h"
 
 #include "dsp/EffectMath.h"
+#include "dsp/FMVoice.h"
 #include "dsp/TempoSync.h"
 
 #include <cmath>
@@ -64,6 +65,10 @@ void TessorixProcessor::prepareToPlay (double newSampleRate, int)
     const double rate = bb::sanitiseSampleRate (newSampleRate);
 
     synth.setCurrentPlaybackSampleRate (rate);
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<bb::FMVoice*> (synth.getVoice (i)))
+            voice->prepare (rate);
 
     for (auto& curve : lfoCurves)
     {
