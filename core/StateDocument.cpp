@@ -3,6 +3,7 @@
 #include "core/StateMigration.h"
 #include "core/TessorixProcessor.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <unordered_map>
@@ -194,12 +195,19 @@ std::optional<double> readFiniteNumber (const juce::var& value)
 
     if (value.isString())
     {
-        const auto text = value.toString().trim();
+        // std::from_chars rather than JUCE's reader, whose exponent accumulates in an int that a
+        // hostile "1e99999999999" overflows.
+        auto text = value.toString().trim();
 
-        if (! containsDigit (text))
+        if (text.startsWithChar ('+'))
+            text = text.substring (1);
+
+        const auto utf8 = text.toStdString();
+        const auto* begin = utf8.data();
+        const auto [end, error] = std::from_chars (begin, begin + utf8.size(), number);
+
+        if (error != std::errc() || end == begin)
             return {};
-
-        number = text.getDoubleValue();
     }
     else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
     {
@@ -214,6 +222,44 @@ std::optional<double> readFiniteNumber (const juce::var& value)
         return {};
 
     return number;
+}
+
+bool isPlainNumberText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    if (*p == '-')
+        ++p;
+
+    int digits = 0;
+
+    for (; p.isDigit(); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        int exponentDigits = 0;
+
+        for (; p.isDigit(); ++p)
+            ++exponentDigits;
+
+        if (exponentDigits == 0 || exponentDigits > 3)
+            return false;
+    }
+
+    return p.isEmpty();
 }
 
 int truncateToInt (double value, int fallback) noexcept
@@ -303,9 +349,22 @@ void sanitiseStateTree (juce::ValueTree& tree)
 
             seen.emplace (paramId (child), 0);
 
-            // A usable value keeps its text, so that saving it again writes the same digits.
-            if (child.hasProperty (valueProperty) && ! readFiniteNumber (child[valueProperty]).has_value())
-                child.removeProperty (valueProperty, nullptr);
+            // A plain number keeps its text, so that saving it again writes the same digits; any
+            // other usable value is stored as a number, so that no later reader parses odd text.
+            if (child.hasProperty (valueProperty))
+            {
+                const auto& value = child[valueProperty];
+
+                if (const auto number = readFiniteNumber (value))
+                {
+                    if (! (value.isString() && isPlainNumberText (value.toString())))
+                        child.setProperty (valueProperty, *number, nullptr);
+                }
+                else
+                {
+                    child.removeProperty (valueProperty, nullptr);
+                }
+            }
         }
 
         kept.push_back (child);

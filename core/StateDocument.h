@@ -58,6 +58,10 @@ namespace bb
     // The value as a finite number; empty when it is missing, not a number, "nan" or "inf".
     std::optional<double> readFiniteNumber (const juce::var& value);
 
+    // True for a number written the way JUCE writes one: an optional "-", digits with an optional
+    // fraction, and an optional exponent of at most three digits; nothing else.
+    bool isPlainNumberText (const juce::String& text);
+
     // Truncates towards zero and limits to the int range; `fallback` for a non-finite value.
     int truncateToInt (double value, int fallback = 0) noexcept;
 
@@ -87,8 +91,9 @@ namespace bb
     juce::ValueTree createStateDocument (TessorixProcessor& processor);
 
     // Brings an untrusted document into a well-defined form before migration: every PARAM value
-    // that is not a finite number is dropped (counts as absent), and of several PARAM children
-    // with the same id only the first is kept (the one every reader of the document sees).
+    // that is not a finite number is dropped (counts as absent), a finite value in any other form
+    // than plain number text is stored as a number, and of several PARAM children with the same
+    // id only the first is kept (the one every reader of the document sees).
     void sanitiseStateTree (juce::ValueTree& tree);
 
     // Of several PARAM children with the same id the last one wins, in the first one's place. After

@@ -130,12 +130,20 @@ TEST (StateDocument, NumbersFromDocuments)
 
     const Case cases[] = {
         { "0.25", 0.25 }, { " -3 ", -3.0 }, { "1e3", 1000.0 }, { 7, 7.0 }, { 2.5, 2.5 }, { true, 1.0 },
+        { "+2", 2.0 }, { "1.5abc", 1.5 }, { ".5", 0.5 },
         { "nan", {} }, { "NaN", {} }, { "inf", {} }, { "-inf", {} }, { "1e999", {} }, { "", {} }, { "abc", {} },
+        { "1e99999999999", {} }, { "-", {} },
         { juce::var(), {} }, { std::numeric_limits<double>::quiet_NaN(), {} }, { std::numeric_limits<double>::infinity(), {} },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (bb::readFiniteNumber (c.value), c.expected) << c.value.toString();
+
+    for (const auto* text : { "1", "-0.25", "439.9999084472656", "1e-06", "1.5E+100" })
+        EXPECT_TRUE (bb::isPlainNumberText (text)) << text;
+
+    for (const auto* text : { "", "-", ".", "+1", " 1", "1 ", "0x10", "1e", "1e1234", "0e99999999999", "nan", "1,5" })
+        EXPECT_FALSE (bb::isPlainNumberText (text)) << text;
 
     EXPECT_EQ (bb::truncateToInt (2.9), 2);
     EXPECT_EQ (bb::truncateToInt (-2.9), -2);
@@ -197,5 +205,6 @@ TEST (StateDocument, SanitisingKeepsTheFirstOfDuplicatesAndDropsNonFiniteValues)
     EXPECT_TRUE (tree.getChild (1).hasType ("Other"));
     EXPECT_EQ (tree.getChild (2)["id"].toString(), "B");
     EXPECT_FALSE (tree.getChild (2).hasProperty ("value"));
-    EXPECT_EQ (tree.getChild (3)["value"].toString(), " 0.5 ");
+    EXPECT_TRUE (tree.getChild (3)["value"].isDouble());   // " 0.5 " is stored as a number
+    EXPECT_EQ ((double) tree.getChild (3)["value"], 0.5);
 }
