@@ -65,6 +65,8 @@ namespace
         std::vector<ExpectedParam> params;
         std::vector<const char*> absentParams;
         std::vector<ExpectedProperty> properties;
+        int newer = 0;            // the answer for a newer schema
+        bool unchanged = false;   // the document must come out as it went in (schemaVersion aside)
     };
 
     const std::vector<MigrationCase> migrationCases {
@@ -149,19 +151,35 @@ namespace
         { "schema 6 with the switch already on keeps it",
           R"(<TessorixState schemaVersion="6"><PARAM id="SHAPER_RETRIG" value="1"/></TessorixState>)",
           { { "SHAPER_RETRIG", 1 } }, {}, {} },
+
+        { "schema 7: nothing to do, even with old-looking content",
+          R"(<TessorixState schemaVersion="7" lfo1Table="0,1"><PARAM id="LFO1_WAVE" value="2"/><PARAM id="CORTEX" value="1"/></TessorixState>)",
+          {}, { "SHAPER_RETRIG", "VORTEX" }, { { "lfo1Curve", nullptr }, { "lfo1Table", "0,1" } }, 0, true },
+
+        { "schema 8: newer, reported and left unchanged",
+          R"(<TessorixState schemaVersion="8"><PARAM id="FUTURE_THING" value="3"/><PARAM id="CORTEX" value="1"/></TessorixState>)",
+          { { "FUTURE_THING", 3 } }, { "SHAPER_RETRIG", "VORTEX" }, { { "schemaVersion", "8" } }, 8, true },
     };
 }
 
-TEST (StateMigration, FixtureDocumentsOfEachOldSchema)
+TEST (StateMigration, FixtureDocumentsOfEachSchema)
 {
     for (const auto& c : migrationCases)
     {
         SCOPED_TRACE (c.name);
         auto tree = treeFromXml (c.document);
         ASSERT_TRUE (tree.isValid());
+        const auto before = tree.createCopy();
 
-        EXPECT_EQ (migrateStateTree (tree), 0);
-        EXPECT_EQ ((int) tree["schemaVersion"], 7);
+        EXPECT_EQ (migrateStateTree (tree), c.newer);
+        EXPECT_EQ ((int) tree["schemaVersion"], c.newer != 0 ? c.newer : 7);
+
+        if (c.unchanged)
+        {
+            auto expected = before.createCopy();
+            expected.setProperty ("schemaVersion", tree["schemaVersion"], nullptr);
+            EXPECT_TRUE (tree.isEquivalentTo (expected)) << tree.toXmlString();
+        }
 
         for (const auto& p : c.params)
         {
@@ -203,24 +221,12 @@ TEST (StateMigration, SchemaOneGainsExactlyTheSixtyLfoChildrenOnce)
     EXPECT_TRUE (tree.isEquivalentTo (once));
 }
 
-TEST (StateMigration, SchemaSevenIsLeftAsItIs)
-{
-    auto tree = treeFromXml (R"(<TessorixState schemaVersion="7" lfo1Table="0,1">)"
-                             R"(<PARAM id="LFO1_WAVE" value="2"/><PARAM id="CORTEX" value="1"/></TessorixState>)");
-    const auto before = tree.createCopy();
-
-    EXPECT_EQ (migrateStateTree (tree), 0);
-    EXPECT_TRUE (tree.isEquivalentTo (before));
-}
-
-TEST (StateMigration, NewerSchemaIsReportedOnceAndLeftUnchanged)
+TEST (StateMigration, NewerSchemaIsLoggedOnce)
 {
     auto tree = treeFromXml (R"(<TessorixState schemaVersion="8"><PARAM id="FUTURE_THING" value="3"/></TessorixState>)");
-    const auto before = tree.createCopy();
     const auto logBefore = readLog();
 
     EXPECT_EQ (migrateStateTree (tree), 8);
-    EXPECT_TRUE (tree.isEquivalentTo (before));
 
     const auto added = readLog().substring (logBefore.length());
     const auto line = juce::String::fromUTF8 ("[WARN ] Loading state from a newer schema (v8 > v7) — some settings "
