@@ -20,8 +20,9 @@ namespace bb
     inline constexpr const char* stateParamType = "PARAM";
 
     // Largest document accepted from outside. A normal state is some 30 kB; the cap leaves room
-    // for hand-drawn curves with thousands of points.
-    inline constexpr size_t maxStateDocumentBytes = 4 * 1024 * 1024;
+    // for hand-drawn curves with thousands of points, and bounds the time a hostile document can
+    // take to apply (fitting the tensions of a curve of x and y pairs costs about 10 us a point).
+    inline constexpr size_t maxStateDocumentBytes = 1024 * 1024;
 
     // Deepest element nesting accepted (a state has two levels); guards the recursive parser.
     inline constexpr int maxStateDocumentDepth = 32;
