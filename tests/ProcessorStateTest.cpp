@@ -392,6 +392,64 @@ TEST (ProcessorState, PresetIdentityIsRestoredFromTheDocument)
     }
 }
 
+TEST (ProcessorState, PresetIdentityIsFoundInThePresetListByResourceNameFirst)
+{
+    auto p = makeProcessor();
+
+    const auto factory = [] (const char* resource)
+    {
+        PresetEntry e;
+        e.name = resource;
+        e.isFactory = true;
+        e.resourceName = resource;
+        return e;
+    };
+
+    PresetEntry user;
+    user.name = user.fileName = "Mine";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<PresetEntry> list;
+        const char* attributes;
+        int index;
+        const char* resource;
+    };
+
+    const Case cases[] = {
+        { "the resource name wins over the stored index", { factory ("A_prst"), factory ("B_prst"), user },
+          R"(_isUserPreset="0" _presetResource="B_prst" _presetIndex="0")", 1, "B_prst" },
+        { "the resource is found after the list order changed", { factory ("B_prst"), factory ("A_prst"), user },
+          R"(_isUserPreset="0" _presetResource="B_prst" _presetIndex="1")", 0, "B_prst" },
+        { "a resource no longer listed", { factory ("A_prst"), user },
+          R"(_isUserPreset="0" _presetResource="Gone_prst" _presetIndex="0")", -1, "Gone_prst" },
+        { "the index alone, on a factory entry", { factory ("A_prst"), factory ("B_prst"), user },
+          R"(_isUserPreset="0" _presetIndex="1")", 1, "B_prst" },
+        { "the index alone, on a user entry", { factory ("A_prst"), user },
+          R"(_isUserPreset="0" _presetIndex="1")", -1, "" },
+        { "the index alone, out of range", { factory ("A_prst") },
+          R"(_isUserPreset="0" _presetIndex="1")", -1, "" },
+        { "a user preset by file name", { factory ("A_prst"), user },
+          R"(_isUserPreset="1" _userPresetName="Mine" _presetResource="")", 1, "" },
+        { "a user preset that is gone does not fall back to the index", { factory ("A_prst"), user },
+          R"(_isUserPreset="1" _userPresetName="Other" _presetIndex="0")", -1, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        p->presetList = c.list;
+        p->presetIndex = 5;
+        p->presetResource = "before";
+
+        restore (*p, juce::String ("<TessorixState schemaVersion=\"7\" ") + c.attributes + "/>");
+
+        EXPECT_EQ (p->presetIndex, c.index);
+        EXPECT_EQ (p->presetResource, c.resource);
+    }
+}
+
 //==================================================================================================
 namespace
 {
