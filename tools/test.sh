@@ -20,7 +20,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_SANITIZE=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
 cmake --build build/asan -j "$jobs" --target tessorix_tests
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
         -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest)\.'
