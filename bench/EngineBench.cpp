@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -72,16 +75,17 @@ namespace
         for (int i = 0; i < 200; ++i)
             processor.processBlock (buffer, midi);
 
+        const auto start = std::chrono::steady_clock::now();
+
         for (auto _ : state)
         {
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
-        const double audioSecondsPerBlock = blockSize / sampleRate;
-        state.counters["core_percent"] = benchmark::Counter (audioSecondsPerBlock / 100.0,
-                                                             benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const double secondsPerBlock = elapsed.count() / (double) std::max<benchmark::IterationCount> (state.iterations(), 1);
+        state.counters["core_percent"] = 100.0 * secondsPerBlock / (blockSize / sampleRate);
         state.counters["voices"] = 0.0;
 
         for (int i = 0; i < processor.synth.getNumVoices(); ++i)

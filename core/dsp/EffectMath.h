@@ -20,6 +20,16 @@ namespace bb
         return lo * std::pow (hi / lo, t);
     }
 
+    /** tan(x) for 0 ≤ x ≤ 0.45π, the range of the filter banks' prewarped frequencies: the [7/6]
+        Padé approximant, within about 1e-7 of std::tan there. */
+    inline float fastTan (float x) noexcept
+    {
+        const float x2 = x * x;
+        const float numerator = x * (135135.0f + x2 * (-17325.0f + x2 * (378.0f - x2)));
+        const float denominator = 135135.0f + x2 * (-62370.0f + x2 * (3150.0f - 28.0f * x2));
+        return numerator / denominator;
+    }
+
     /** Clamps into [lo, hi]; a value that is not finite (NaN) becomes lo. */
     template <typename T>
     inline T clampFinite (T value, T lo, T hi) noexcept
@@ -53,23 +63,62 @@ namespace bb
         return sampleRate < 1.0 ? 1.0 : (sampleRate > 768000.0 ? 768000.0 : sampleRate);
     }
 
-    /** One band of the resonant filter banks: a trapezoidal state-variable filter. */
-    struct SvfState
+    /** The eight band-pass filters of one channel of the resonant filter banks: trapezoidal
+        state-variable filters (states ic1, ic2) sharing one damping k, laid out so that the
+        compiler can run the bands side by side. */
+    struct BandBank
     {
-        float ic1 = 0.0f, ic2 = 0.0f;
+        static constexpr int numBands = 8;
 
-        inline float bandPass (float x, float g, float k) noexcept
+        float ic1[numBands] {};
+        float ic2[numBands] {};
+
+        void clear() noexcept
         {
-            const float d = 1.0f / ((g + k) * g + 1.0f);
-            const float bp = d * ic1 + g * d * (x - ic2);
-            const float lp = ic2 + g * d * ic1 + g * g * d * (x - ic2);
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
-            flushTiny (ic1, 1.0e-18f);
-            flushTiny (ic2, 1.0e-18f);
-            return bp;
+            for (int b = 0; b < numBands; ++b)
+                ic1[b] = ic2[b] = 0.0f;
         }
 
-        void clear() noexcept { ic1 = ic2 = 0.0f; }
+        /** Filters x through every band; out[b] = band b's band-pass output. */
+        inline void process (float x, const float* __restrict g, float k, float* __restrict out) noexcept
+        {
+            for (int b = 0; b < numBands; ++b)
+            {
+                float bp, n1, n2;
+                step (x, g[b], k, ic1[b], ic2[b], bp, n1, n2);
+                ic1[b] = n1;
+                ic2[b] = n2;
+                out[b] = bp;
+            }
+        }
+
+        /** As process(), but a band whose gain is below 0.001 is closed: it adds nothing and its
+            states decay by 0.999 per sample. out[b] = band-pass output × gain, or 0. */
+        inline void processGated (float x, const float* __restrict g, float k,
+                                  const float* __restrict gain, float* __restrict out) noexcept
+        {
+            for (int b = 0; b < numBands; ++b)
+            {
+                float bp, n1, n2;
+                step (x, g[b], k, ic1[b], ic2[b], bp, n1, n2);
+                const bool closed = gain[b] < 0.001f;
+                ic1[b] = closed ? flushed (ic1[b] * 0.999f) : n1;
+                ic2[b] = closed ? flushed (ic2[b] * 0.999f) : n2;
+                out[b] = closed ? 0.0f : bp * gain[b];
+            }
+        }
+
+    private:
+        static inline float flushed (float v) noexcept { return std::abs (v) < 1.0e-18f ? 0.0f : v; }
+
+        static inline void step (float x, float g, float k, float s1, float s2,
+                                 float& bp, float& n1, float& n2) noexcept
+        {
+            const float d = 1.0f / ((g + k) * g + 1.0f);
+            bp = d * s1 + g * d * (x - s2);
+            const float lp = s2 + g * d * s1 + g * g * d * (x - s2);
+            n1 = flushed (2.0f * bp - s1);
+            n2 = flushed (2.0f * lp - s2);
+        }
     };
 }

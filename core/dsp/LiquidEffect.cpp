@@ -1,5 +1,7 @@
 #include "LiquidEffect.h"
 
+#include "FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@ namespace
     constexpr float lowest[LiquidEffect::numBands]  { 200.0f, 400.0f, 700.0f, 1200.0f, 2000.0f, 3500.0f, 5500.0f, 8000.0f };
     constexpr float highest[LiquidEffect::numBands] { 800.0f, 1500.0f, 2500.0f, 4000.0f, 6500.0f, 9000.0f, 13000.0f, 16000.0f };
     constexpr float pi = 3.14159265358979f;
+
+    // The right channel's bands are detuned alternately down and up.
+    constexpr float detuneSign[LiquidEffect::numBands] { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
 
     int countdown (float seconds, double sampleRate) noexcept
     {
@@ -57,9 +62,8 @@ void LiquidEffect::resetState() noexcept
     envelope[0] = envelope[1] = 0.0f;
     feedbackSample[0] = feedbackSample[1] = 0.0f;
 
-    for (auto& channel : filters)
-        for (auto& band : channel)
-            band.clear();
+    for (auto& bank : filters)
+        bank.clear();
 }
 
 void LiquidEffect::updateBands() noexcept
@@ -87,16 +91,20 @@ void LiquidEffect::updateBands() noexcept
         }
 
         bandGain[b] += (bandGate[b] - bandGain[b]) * (bandGain[b] < bandGate[b] ? gateAttack : gateRelease);
+    }
 
-        if (bandGain[b] >= 0.001f)
-        {
-            // The upper bound wins so that the filter stays below Nyquist at any rate.
-            const float w = std::min (std::max (frequency[b], 30.0f), 0.45f * sr) * pi / sr;
-            const float t = std::tan (w);
-            const float detune = (t * t + 1.0f) * w * 0.015f;
-            gLeft[b] = t;
-            gRight[b] = (b % 2 == 0) ? t - detune : t + detune;
-        }
+    // Coefficients for every band, closed ones included (they are not used while closed); the
+    // upper bound wins so that the filters stay below Nyquist at any rate.
+    const float nyquistLimit = 0.45f * sr;
+    const float piOverRate = pi / sr;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const float w = std::min (std::max (frequency[b], 30.0f), nyquistLimit) * piOverRate;
+        const float t = bb::fastTan (w);
+        const float detune = (t * t + 1.0f) * w * 0.015f;
+        gLeft[b] = t;
+        gRight[b] = t + detuneSign[b] * detune;
     }
 }
 
@@ -124,25 +132,15 @@ void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
             const float v = x + noise * envelope[c] * noiseGain + feedbackSample[c] * feedbackGain;
             const float* g = c == 0 ? gLeft : gRight;
 
+            float bands[numBands];
+            filters[c].processGated (v, g, k, bandGain, bands);
+
             float sum = 0.0f;
 
-            for (int b = 0; b < numBands; ++b)
-            {
-                auto& band = filters[c][b];
+            for (const float contribution : bands)
+                sum += contribution;
 
-                if (bandGain[b] < 0.001f)
-                {
-                    band.ic1 *= 0.999f;
-                    band.ic2 *= 0.999f;
-                    bb::flushTiny (band.ic1, 1.0e-18f);
-                    bb::flushTiny (band.ic2, 1.0e-18f);
-                    continue;
-                }
-
-                sum += band.bandPass (v, g[b], k) * bandGain[b];
-            }
-
-            const float y = std::tanh (drive * sum);
+            const float y = bb::fastTanh (drive * sum);
             feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
             channels[c][i] = (1.0f - mix) * x + mix * y;
         }

@@ -1,5 +1,7 @@
 #include "RubberEffect.h"
 
+#include "FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@ namespace
     constexpr float lowest[RubberEffect::numBands]  { 120.0f, 280.0f, 500.0f, 900.0f, 1600.0f, 2800.0f, 4500.0f, 7500.0f };
     constexpr float highest[RubberEffect::numBands] { 500.0f, 1000.0f, 1800.0f, 3200.0f, 5000.0f, 7500.0f, 11000.0f, 15000.0f };
     constexpr float pi = 3.14159265358979f;
+
+    // The right channel's bands are detuned alternately down and up.
+    constexpr float detuneSign[RubberEffect::numBands] { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
 
     int countdown (float seconds, double sampleRate) noexcept
     {
@@ -51,9 +56,8 @@ void RubberEffect::resetState() noexcept
     envelope[0] = envelope[1] = 0.0f;
     feedbackSample[0] = feedbackSample[1] = 0.0f;
 
-    for (auto& channel : filters)
-        for (auto& band : channel)
-            band.clear();
+    for (auto& bank : filters)
+        bank.clear();
 }
 
 void RubberEffect::process (float* left, float* right, int numSamples) noexcept
@@ -65,6 +69,8 @@ void RubberEffect::process (float* left, float* right, int numSamples) noexcept
     const auto sr = (float) sampleRate;
     const float k = 1.0f / resonance;
     const float intervalDivisor = speed * 3.0f + 0.3f;
+    const float nyquistLimit = 0.45f * sr;
+    const float piOverRate = pi / sr;
     float gLeft[numBands], gRight[numBands];
 
     for (int i = 0; i < numSamples; ++i)
@@ -80,12 +86,15 @@ void RubberEffect::process (float* left, float* right, int numSamples) noexcept
             }
 
             frequency[b] += (targetFrequency[b] - frequency[b]) * glide;
+        }
 
-            const float w = std::min (std::max (frequency[b], 30.0f), 0.45f * sr) * pi / sr;
-            const float t = std::tan (w);
+        for (int b = 0; b < numBands; ++b)
+        {
+            const float w = std::min (std::max (frequency[b], 30.0f), nyquistLimit) * piOverRate;
+            const float t = bb::fastTan (w);
             const float detune = (t * t + 1.0f) * w * 0.025f;
             gLeft[b] = t;
-            gRight[b] = (b % 2 == 0) ? t - detune : t + detune;
+            gRight[b] = t + detuneSign[b] * detune;
         }
 
         for (int c = 0; c < 2; ++c)
@@ -95,15 +104,18 @@ void RubberEffect::process (float* left, float* right, int numSamples) noexcept
             const float a = level > envelope[c] ? envelopeAttack : envelopeRelease;
             envelope[c] = (1.0f - a) * level + a * envelope[c];
 
-            const float v = std::tanh (x * drive) + feedbackSample[c] * feedbackGain;
+            const float v = bb::fastTanh (x * drive) + feedbackSample[c] * feedbackGain;
             const float* g = c == 0 ? gLeft : gRight;
+
+            float bands[numBands];
+            filters[c].process (v, g, k, bands);
 
             float sum = 0.0f;
 
-            for (int b = 0; b < numBands; ++b)
-                sum += filters[c][b].bandPass (v, g[b], k);
+            for (const float bp : bands)
+                sum += bp;
 
-            const float y = std::tanh (sum * 0.125f * 1.2f);
+            const float y = bb::fastTanh (sum * 0.125f * 1.2f);
             feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
             channels[c][i] = (1.0f - mix) * x + mix * y;
         }

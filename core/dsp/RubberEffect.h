@@ -32,7 +32,7 @@ private:
     float envelope[2] {};
     float envelopeAttack = 0.0f;
     float envelopeRelease = 0.0f;
-    bb::SvfState filters[2][numBands];
+    bb::BandBank filters[2];
     float frequency[numBands] {};
     float targetFrequency[numBands] {};
     int retargetCountdown[numBands] {};
