@@ -203,6 +203,7 @@ void printUnitsAndProgramLists (Steinberg::Vst::IComponent& component)
 juce::MidiMessageSequence builtInPhrase()
 {
     // A short phrase: a bass note, a chord on top, a melody line, all released before the end.
+    // Velocities stay moderate: the voices sum without a master limiter.
     juce::MidiMessageSequence seq;
     auto note = [&seq] (int number, double start, double length, float velocity)
     {
@@ -210,13 +211,13 @@ juce::MidiMessageSequence builtInPhrase()
         seq.addEvent (juce::MidiMessage::noteOff (1, number), start + length);
     };
 
-    note (36, 0.0, 1.6, 0.9f);
+    note (36, 0.0, 1.6, 0.6f);
     for (int n : { 60, 64, 67 })
-        note (n, 0.1, 1.4, 0.7f);
+        note (n, 0.1, 1.4, 0.45f);
     int melody[] = { 72, 74, 76, 79, 76, 74 };
     for (int i = 0; i < 6; ++i)
-        note (melody[i], 1.8 + i * 0.25, 0.22, 0.8f);
-    note (43, 1.8, 1.2, 0.8f);
+        note (melody[i], 1.8 + i * 0.25, 0.22, 0.55f);
+    note (43, 1.8, 1.2, 0.5f);
 
     seq.updateMatchedPairs();
     seq.sort();
