@@ -6,16 +6,14 @@ using namespace hosttest;
 
 // The built module plays: the host tool's built-in phrase renders to finite audio that is clearly
 // audible and stays below full scale, with the Init sound and with every effect and the shaper on,
-// at two rates and an odd block size. The phrase stacks four notes, which at the Init volume of 0.5
-// sum past full scale (there is no master limiter), so the volume leaves headroom here: what this
-// catches is an engine that runs away, not the level of a patch.
+// at two rates and an odd block size.
 TEST (Render, BuiltInPhraseIsFiniteAudibleAndBelowFullScale)
 {
     struct Case { const char* rate; const char* block; juce::StringArray settings; };
 
     const Case cases[] {
-        { "48000", "512", { "--set", "Volume=0.3" } },
-        { "44100", "333", { "--set", "Volume=0.3", "--set", "Delay On=1", "--set", "Delay Feedback=1",
+        { "48000", "512", {} },
+        { "44100", "333", { "--set", "Delay On=1", "--set", "Delay Feedback=1",
                             "--set", "Reverb On=1", "--set", "Liquid On=1", "--set", "Rubber On=1",
                             "--set", "Rubber Mix=0.5", "--set", "Shaper On=1" } },
     };
