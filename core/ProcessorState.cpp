@@ -124,10 +124,10 @@ void TessorixProcessor::writeExtraState (juce::ValueTree& tree)
     tree.setProperty (shaperTableId, bb::shaperStepsToText (steps), nullptr);
 
     for (int n = 1; n <= 3; ++n)
-        tree.setProperty (curveId (n), lfoCurves[n - 1].toCurveText(), nullptr);
+        tree.setProperty (curveId (n), lfoCurves[(size_t) n - 1].toCurveText(), nullptr);
 
     for (int t = 0; t < 3; ++t)
-        tree.setProperty (harmonicsIds[t], harmonicTables[t].toText(), nullptr);
+        tree.setProperty (harmonicsIds[t], harmonicTables[(size_t) t].toText(), nullptr);
 }
 
 void TessorixProcessor::readExtraState (const juce::ValueTree& tree)
@@ -140,7 +140,7 @@ void TessorixProcessor::readExtraState (const juce::ValueTree& tree)
 
     for (int n = 1; n <= 3; ++n)
     {
-        auto& curve = lfoCurves[n - 1];
+        auto& curve = lfoCurves[(size_t) n - 1];
 
         if (tree.hasProperty (curveId (n)))
         {
@@ -160,7 +160,7 @@ void TessorixProcessor::readExtraState (const juce::ValueTree& tree)
     }
 
     for (int t = 0; t < 3; ++t)
-        parseHarmonics (tree, harmonicsIds[t], harmonicTables[t]);
+        parseHarmonics (tree, harmonicsIds[t], harmonicTables[(size_t) t]);
 }
 
 //==================================================================================================

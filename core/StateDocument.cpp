@@ -3,9 +3,9 @@
 #include "core/StateMigration.h"
 #include "core/TessorixProcessor.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -74,11 +74,6 @@ namespace
         }
 
         return false;
-    }
-
-    bool containsDigit (const juce::String& text)
-    {
-        return text.containsAnyOf ("0123456789");
     }
 
     juce::String paramId (const juce::ValueTree& child)
@@ -195,19 +190,12 @@ std::optional<double> readFiniteNumber (const juce::var& value)
 
     if (value.isString())
     {
-        // std::from_chars rather than JUCE's reader, whose exponent accumulates in an int that a
-        // hostile "1e99999999999" overflows.
-        auto text = value.toString().trim();
+        const auto parsed = parseFiniteNumber (value.toString());
 
-        if (text.startsWithChar ('+'))
-            text = text.substring (1);
-
-        const auto utf8 = text.toStdString();
-        const auto* begin = utf8.data();
-        const auto [end, error] = std::from_chars (begin, begin + utf8.size(), number);
-
-        if (error != std::errc() || end == begin)
+        if (! parsed.has_value())
             return {};
+
+        number = *parsed;
     }
     else if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
     {
@@ -262,20 +250,6 @@ bool isPlainNumberText (const juce::String& text)
     return p.isEmpty();
 }
 
-int truncateToInt (double value, int fallback) noexcept
-{
-    if (! std::isfinite (value))
-        return fallback;
-
-    if (value >= (double) INT_MAX)
-        return INT_MAX;
-
-    if (value <= (double) INT_MIN)
-        return INT_MIN;
-
-    return (int) value;
-}
-
 //==================================================================================================
 const float defaultShaperPattern[numShaperSteps] = {
     0.0f, 0.1f, 0.25f, 0.4f, 0.55f, 0.7f, 0.8f, 0.88f, 0.94f, 0.97f,
@@ -324,7 +298,7 @@ bool shaperStepsFromText (const juce::String& text, float* steps)
     }
 
     for (int i = 0; i < numShaperSteps; ++i)
-        steps[i] = juce::jlimit (0.0f, 1.0f, (float) readFiniteNumber (items[i]).value_or (0.0));
+        steps[i] = (float) juce::jlimit (0.0, 1.0, readFiniteNumber (items[i]).value_or (0.0));
 
     return true;
 }
@@ -355,7 +329,10 @@ void sanitiseStateTree (juce::ValueTree& tree)
             {
                 const auto& value = child[valueProperty];
 
-                if (const auto number = readFiniteNumber (value))
+                const auto number = readFiniteNumber (value);
+
+                // Parameters hold floats: a value beyond the float range is not finite for them.
+                if (number.has_value() && std::abs (*number) <= (double) std::numeric_limits<float>::max())
                 {
                     if (! (value.isString() && isPlainNumberText (value.toString())))
                         child.setProperty (valueProperty, *number, nullptr);

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/dsp/TextNumbers.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,8 +65,8 @@ namespace bb
     // fraction, and an optional exponent of at most three digits; nothing else.
     bool isPlainNumberText (const juce::String& text);
 
-    // Truncates towards zero and limits to the int range; `fallback` for a non-finite value.
-    int truncateToInt (double value, int fallback = 0) noexcept;
+    // bb::parseFiniteNumber and bb::truncateToInt (core/dsp/TextNumbers.h) read numbers and
+    // integers from text without undefined behaviour.
 
     //==============================================================================================
     // The shaper text form (the curve and harmonics text forms belong to LfoCurve and
@@ -92,7 +94,7 @@ namespace bb
     juce::ValueTree createStateDocument (TessorixProcessor& processor);
 
     // Brings an untrusted document into a well-defined form before migration: every PARAM value
-    // that is not a finite number is dropped (counts as absent), a finite value in any other form
+    // that is not a finite float is dropped (counts as absent), a finite value in any other form
     // than plain number text is stored as a number, and of several PARAM children with the same
     // id only the first is kept (the one every reader of the document sees).
     void sanitiseStateTree (juce::ValueTree& tree);

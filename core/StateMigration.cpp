@@ -88,8 +88,10 @@ namespace
             }
             else
             {
+                // Single precision, as the old engine computed it; the ratio is limited first so
+                // that an absurd pitch cannot overflow the float.
                 const auto fixed = juce::jlimit (fixedFrequencyMin, fixedFrequencyMax,
-                                                 (float) middleC * (float) ratio);
+                                                 (float) middleC * (float) juce::jlimit (0.0, 1.0e6, ratio));
                 appendParam (tree, prefix + "_COARSE", 1.0);
                 appendParam (tree, prefix + "_FINE", 0.0);
                 appendParam (tree, prefix + "_FIXED_FREQ", fixed);

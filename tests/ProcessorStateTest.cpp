@@ -450,6 +450,34 @@ TEST (ProcessorState, PresetIdentityIsFoundInThePresetListByResourceNameFirst)
     }
 }
 
+TEST (ProcessorState, HostileNumbersInsideTheTextProperties)
+{
+    auto p = makeProcessor();
+
+    restore (*p, R"(<TessorixState schemaVersion="7" shaperTable="1e99999999999,-2147483648,nan)"
+                 R"(,,,,,,,,,,,,,,,,,,,,,,,,,,,,,0.5" lfo1Curve="0,1e99999999999,-2147483648,-2147483648;1,nan,inf,1")"
+                 R"( lfo2Curve="0,0;0.5,1e99999999999;1,1" lfo3Table="1e99999999999,-1e99999999999,0")"
+                 R"( mod1Harmonics="1e99999999999,-2147483648,nan,inf,-inf,0e99999999999")"
+                 R"( _presetIndex="1e99999999999" _isUserPreset="-2147483648">)"
+                 R"(<PARAM id="VOLUME" value="0e99999999999"/><PARAM id="FM_ALGO" value="-2147483648"/><PARAM id="DRIVE" value="1e300"/></TessorixState>)");
+
+    EXPECT_EQ (p->stateLoadCounter.load() > 0, true);
+    EXPECT_FLOAT_EQ (valueOf (*p, "VOLUME"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*p, "FM_ALGO"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*p, "DRIVE"), defaultOf (*p, "DRIVE")) << "beyond the float range counts as absent";
+    EXPECT_FLOAT_EQ (p->volumeShaper.steps[31].load(), 0.5f);
+
+    for (auto* parameter : p->getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+
+    for (auto& curve : p->lfoCurves)
+        for (int i = 0; i <= LfoCurve::tableSize; ++i)
+            EXPECT_TRUE (std::isfinite (curve.getActiveTable()[i]));
+
+    for (int i = 0; i <= HarmonicTable::tableSize; ++i)
+        EXPECT_TRUE (std::isfinite (p->harmonicTables[0].getActiveTable()[i]));
+}
+
 //==================================================================================================
 namespace
 {

@@ -1,5 +1,7 @@
 #include "HarmonicTable.h"
 
+#include "TextNumbers.h"
+
 #include <cmath>
 #include <vector>
 
@@ -86,7 +88,7 @@ void HarmonicTable::setPartialsFromText (const juce::String& text)
 
         if (i < values.size())
         {
-            const auto read = values[i].getFloatValue();
+            const auto read = bb::parseFiniteFloat (values[i]).value_or (0.0f);
             amplitude = std::isfinite (read) ? juce::jlimit (0.0f, 16.0f, read) : 0.0f;
         }
 

@@ -1,5 +1,7 @@
 #include "LfoCurve.h"
 
+#include "TextNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,9 +14,9 @@ float finiteOrZero (float value) noexcept
     return std::isfinite (value) ? value : 0.0f;
 }
 
-float readFloat (const juce::String& field) noexcept
+float readFloat (const juce::String& field)
 {
-    return finiteOrZero (field.getFloatValue());
+    return bb::parseFiniteFloat (field).value_or (0.0f);
 }
 
 /** Index of the first segment a (0 .. count - 2) whose end point has x >= target,
@@ -326,7 +328,7 @@ void LfoCurve::parseCurveText (const juce::String& text)
         if (fields.size() >= 4)
         {
             anyFourthField = true;
-            point.type = fields[3].getIntValue() == 1 ? 1 : 0;
+            point.type = bb::truncateToInt (bb::parseFiniteNumber (fields[3]).value_or (0.0)) == 1 ? 1 : 0;
         }
 
         read.push_back (point);
