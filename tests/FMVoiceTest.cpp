@@ -639,6 +639,48 @@ TEST (VoiceNoise, FullNoiseDiffersBetweenChannels)
     EXPECT_GT (channelDifference, 0.1f);
 }
 
+TEST (VoiceNoise, NoiseSourceRepeatsPerVoiceWhileOscillatorSeedsDiffer)
+{
+    auto render = [] (float noise, float wave)
+    {
+        VoiceRig rig;
+        rig.plainCarrier();
+        rig.set ({ { "CAR_NOISE", noise }, { "CAR_WAVE", wave } });
+        rig.prepare (rate);
+        rig.noteOn (60, 0.5f);
+        return rig.render (2048);
+    };
+
+    // Every voice's noise source starts from the same seeds.
+    EXPECT_EQ (maxDifference (render (1.0f, 0.0f), render (1.0f, 0.0f), 0), 0.0f);
+
+    // Every oscillator draws its own seed from the process-wide counter.
+    EXPECT_GT (maxDifference (render (0.0f, 6.0f), render (0.0f, 6.0f), 0), 0.1f);
+}
+
+TEST (VoiceDrift, DriftMovesEachCarrierCopyOnItsOwn)
+{
+    auto channelDifference = [] (float drift)
+    {
+        VoiceRig rig;
+        rig.plainCarrier();
+        rig.set ("CAR_DRIFT", drift);
+        rig.prepare (rate);
+        rig.noteOn (69, 0.5f);
+        const auto out = rig.render (44100);
+
+        float difference = 0.0f;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (out.getSample (0, i) - out.getSample (1, i)));
+
+        return difference;
+    };
+
+    EXPECT_EQ (channelDifference (0.0f), 0.0f);
+    EXPECT_GT (channelDifference (1.0f), 0.02f);
+}
+
 //==============================================================================
 // Robustness
 

@@ -338,6 +338,9 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         return;
     }
 
+    if (outputBuffer.getNumChannels() < 1)
+        return;
+
     juce::ScopedNoDenormals noDenormals;
 
     readBlockParameters();
