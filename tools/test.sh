@@ -16,7 +16,7 @@ export NO_PROXY=127.0.0.1,localhost
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 900
 
-# The engine and state tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The engine, voice and state tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_SANITIZE=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
 cmake --build build/asan -j "$jobs" --target tessorix_tests
@@ -24,4 +24,4 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/t
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
-        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz)\.'
+        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.'
