@@ -5,24 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-void DelayLine::setLength (int newLength)
-{
-    length = std::max (newLength, 1);
-    samples.assign ((size_t) length, 0.0f);
-    position = 0;
-}
-
-void DelayLine::clear() noexcept
-{
-    std::fill (samples.begin(), samples.end(), 0.0f);
-    position = 0;
-}
-
-void DelayLine::skip (int numSamples) noexcept
-{
-    position = (int) (((long long) position + numSamples) % length);
-}
-
 namespace
 {
     constexpr double referenceRate = 29761.0;
@@ -75,7 +57,7 @@ void DattorroPlate::prepare (double newSampleRate)
 
     lfoIncrement = 1.0 / sampleRate;
     lfoPhase = 0.0;
-    silenceLimit = std::max ((int) sampleRate, 1);
+    silenceGate.prepare (sampleRate);
     reset();
 }
 
@@ -91,8 +73,7 @@ void DattorroPlate::reset() noexcept
     preDelayRight.clear();
     crossLeft = crossRight = 0.0f;
     dampLeft = dampRight = 0.0f;
-    silentSamples = 0;
-    sleeping = false;
+    silenceGate.reset();
 }
 
 void DattorroPlate::setParameters (float size, float damp, float newMix, float newWidth, float preDelayMs) noexcept
@@ -122,12 +103,32 @@ void DattorroPlate::skip (int numSamples) noexcept
     lfoPhase -= std::floor (lfoPhase);
 }
 
+float DattorroPlate::runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept
+{
+    auto& ap1 = tank[half.allpass1];
+    const int delay = std::clamp (ap1.length + modulation, 1, ap1.length);
+    const float t = ap1.allpass (input, -0.75f, delay);
+
+    auto& lineA = tank[half.delayA];
+    const float q = lineA.readBack (lineA.length);
+    lineA.push (t);
+    dampState += (q - dampState) * damping;
+
+    auto& ap2 = tank[half.allpass2];
+    const float u = ap2.allpass (dampState, 0.625f, ap2.length);
+
+    auto& lineB = tank[half.delayB];
+    const float cross = lineB.readBack (lineB.length);
+    lineB.push (u);
+    return cross;
+}
+
 bool DattorroPlate::isStateZero() const noexcept
 {
     if (crossLeft != 0.0f || crossRight != 0.0f || dampLeft != 0.0f || dampRight != 0.0f)
         return false;
 
-    auto lineIsZero = [] (const DelayLine& line) { return bb::isAllZero (line.samples.data(), line.length); };
+    auto lineIsZero = [] (const DelayLine& line) { return line.isAllZero(); };
 
     return std::all_of (std::begin (diffusers), std::end (diffusers), lineIsZero)
         && std::all_of (std::begin (tank), std::end (tank), lineIsZero)
@@ -139,32 +140,10 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    if (silenceDetection && bb::isExactlySilent (left, right, numSamples))
+    if (silenceGate.skipsBlock (left, right, numSamples, [this] { return isStateZero(); }))
     {
-        if (sleeping)
-        {
-            skip (numSamples);
-            return;
-        }
-
-        silentSamples += numSamples;
-
-        if (silentSamples >= silenceLimit)
-        {
-            silentSamples = 0;
-
-            if (isStateZero())
-            {
-                sleeping = true;
-                skip (numSamples);
-                return;
-            }
-        }
-    }
-    else
-    {
-        silentSamples = 0;
-        sleeping = false;
+        skip (numSamples);
+        return;
     }
 
     constexpr double twoPi = 6.283185307179586;
@@ -207,43 +186,9 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         bb::flushTiny (dampLeft, 1.0e-20f);
         bb::flushTiny (dampRight, 1.0e-20f);
 
-        // Left half of the tank.
-        {
-            auto& ap1 = tank[allpass1Left];
-            const int delay = std::clamp (ap1.length - o, 1, ap1.length);
-            const float t = ap1.allpass (a + decay * crossRight, -0.75f, delay);
-
-            auto& lineA = tank[delayALeft];
-            const float q = lineA.readBack (lineA.length);
-            lineA.push (t);
-            dampLeft += (q - dampLeft) * damping;
-
-            auto& ap2 = tank[allpass2Left];
-            const float u = ap2.allpass (dampLeft, 0.625f, ap2.length);
-
-            auto& lineB = tank[delayBLeft];
-            crossLeft = lineB.readBack (lineB.length);
-            lineB.push (u);
-        }
-
-        // Right half, fed by the left half's new output.
-        {
-            auto& ap1 = tank[allpass1Right];
-            const int delay = std::clamp (ap1.length + o, 1, ap1.length);
-            const float t = ap1.allpass (b + decay * crossLeft, -0.75f, delay);
-
-            auto& lineA = tank[delayARight];
-            const float q = lineA.readBack (lineA.length);
-            lineA.push (t);
-            dampRight += (q - dampRight) * damping;
-
-            auto& ap2 = tank[allpass2Right];
-            const float u = ap2.allpass (dampRight, 0.625f, ap2.length);
-
-            auto& lineB = tank[delayBRight];
-            crossRight = lineB.readBack (lineB.length);
-            lineB.push (u);
-        }
+        // The left half first; the right half takes the left half's new output.
+        crossLeft = runTankHalf (leftHalf, a + decay * crossRight, -o, dampLeft);
+        crossRight = runTankHalf (rightHalf, b + decay * crossLeft, o, dampRight);
 
         float yL = 0.0f, yR = 0.0f;
 

@@ -1,48 +1,7 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
-/** A circular delay line used by the plate reverb. */
-struct DelayLine
-{
-    std::vector<float> samples = std::vector<float> (1, 0.0f);
-    int position = 0;
-    int length = 1;
-
-    void setLength (int newLength);
-    void clear() noexcept;
-    void skip (int numSamples) noexcept;
-
-    /** The sample written `distance` samples before the current position. */
-    float readBack (int distance) const noexcept
-    {
-        int index = position - distance;
-
-        while (index < 0)
-            index += length;
-
-        return samples[(size_t) index];
-    }
-
-    /** Writes at the current position and advances it. */
-    void push (float value) noexcept
-    {
-        samples[(size_t) position] = value;
-
-        if (++position >= length)
-            position = 0;
-    }
-
-    /** An allpass step with gain g on this line; reads `delay` samples back (1 … length). */
-    float allpass (float x, float g, int delay) noexcept
-    {
-        const float d = readBack (delay);
-        const float v = x + g * d;
-        push (v);
-        return d - g * v;
-    }
-};
+#include "DelayLine.h"
+#include "EffectMath.h"
 
 /** A plate reverb with the figure-eight tank topology: pre-delay, four input diffusers per side,
     two modulated tank halves and six output taps per side. Lines are sized only by prepare(). */
@@ -64,7 +23,7 @@ public:
     /** Advances every line and the modulation by n samples without computing. */
     void skip (int numSamples) noexcept;
 
-    void setSilenceDetectionEnabled (bool shouldDetect) noexcept { silenceDetection = shouldDetect; }
+    void setSilenceDetectionEnabled (bool shouldDetect) noexcept { silenceGate.enabled = shouldDetect; }
 
     // Read by tests.
     int getLineLength (int tankIndex) const noexcept { return tank[tankIndex].length; }
@@ -72,12 +31,21 @@ public:
     int getPreDelaySamples() const noexcept { return preDelaySamples; }
     int getPreDelayLength() const noexcept { return preDelayLeft.length; }
     float getDecay() const noexcept { return decay; }
-    bool isSleeping() const noexcept { return sleeping; }
+    bool isSleeping() const noexcept { return silenceGate.sleeping; }
 
     enum TankLine { allpass1Left, allpass2Left, allpass1Right, allpass2Right,
                     delayALeft, delayBLeft, delayARight, delayBRight };
 
 private:
+    struct TankHalf { TankLine allpass1, delayA, allpass2, delayB; };
+    static constexpr TankHalf leftHalf { allpass1Left, delayALeft, allpass2Left, delayBLeft };
+    static constexpr TankHalf rightHalf { allpass1Right, delayARight, allpass2Right, delayBRight };
+
+    /** Runs one half of the tank for a sample: the modulated allpass (its delay moved by
+        modulation samples), delay A, the damping, the second allpass and delay B. Returns what
+        delay B hands to the other half. */
+    float runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept;
+
     bool isStateZero() const noexcept;
 
     double sampleRate = 44100.0;
@@ -91,8 +59,5 @@ private:
     int preDelaySamples = 0;
     DelayLine preDelayLeft, preDelayRight;
     int taps[12] {};
-    int silentSamples = 0;
-    int silenceLimit = 44100;
-    bool sleeping = false;
-    bool silenceDetection = true;
+    bb::SilenceGate silenceGate;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -52,6 +53,51 @@ namespace bb
 
     /** True when every value is exactly zero. */
     bool isAllZero (const float* data, int numValues) noexcept;
+
+    /** Puts a tail effect to sleep: after a second of exactly silent input, once its whole state
+        is zero, it skips blocks until the input is no longer silent. */
+    struct SilenceGate
+    {
+        int silentSamples = 0;
+        int silenceLimit = 44100;
+        bool sleeping = false;
+        bool enabled = true;
+
+        void prepare (double sampleRate) noexcept
+        {
+            silenceLimit = std::max ((int) sampleRate, 1);
+        }
+
+        void reset() noexcept
+        {
+            silentSamples = 0;
+            sleeping = false;
+        }
+
+        /** True when the effect skips this block: it only advances its positions. stateIsZero()
+            is asked only once the input has been silent for the whole limit. */
+        template <typename StateIsZero>
+        bool skipsBlock (const float* left, const float* right, int numSamples, StateIsZero&& stateIsZero) noexcept
+        {
+            if (! enabled || ! isExactlySilent (left, right, numSamples))
+            {
+                reset();
+                return false;
+            }
+
+            if (sleeping)
+                return true;
+
+            silentSamples += numSamples;
+
+            if (silentSamples < silenceLimit)
+                return false;
+
+            silentSamples = 0;
+            sleeping = stateIsZero();
+            return sleeping;
+        }
+    };
 
     /** A sample rate a host might pass, made usable: not finite or not positive gives 44100,
         otherwise it is held within 1 Hz … 768 kHz. */
