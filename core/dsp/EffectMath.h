@@ -48,6 +48,14 @@ namespace bb
             value = 0.0f;
     }
 
+    /** A level follower: the envelope rises with the attack pole and falls with the release pole. */
+    inline void followLevel (float& envelope, float x, float attack, float release) noexcept
+    {
+        const float level = std::abs (x);
+        const float a = level > envelope ? attack : release;
+        envelope = (1.0f - a) * level + a * envelope;
+    }
+
     /** True when every sample of both channels has the bit pattern of +0.0. */
     bool isExactlySilent (const float* left, const float* right, int numSamples) noexcept;
 

@@ -9,15 +9,12 @@ namespace
 {
     constexpr float lowest[LiquidEffect::numBands]  { 200.0f, 400.0f, 700.0f, 1200.0f, 2000.0f, 3500.0f, 5500.0f, 8000.0f };
     constexpr float highest[LiquidEffect::numBands] { 800.0f, 1500.0f, 2500.0f, 4000.0f, 6500.0f, 9000.0f, 13000.0f, 16000.0f };
-    constexpr float pi = 3.14159265358979f;
 
-    // The right channel's bands are detuned alternately down and up.
-    constexpr float detuneSign[LiquidEffect::numBands] { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+    using bb::WanderingBands;
+}
 
-    int countdown (float seconds, double sampleRate) noexcept
-    {
-        return std::max ((int) (seconds * sampleRate), 1);
-    }
+LiquidEffect::LiquidEffect() noexcept : bands (lowest, highest, 0.04f, 0.26f)
+{
 }
 
 void LiquidEffect::prepare (double newSampleRate)
@@ -31,14 +28,14 @@ void LiquidEffect::prepare (double newSampleRate)
 
     resetState();
     randomState = 77777;
+    bands.prepare (sampleRate);
 
     for (int b = 0; b < numBands; ++b)
     {
-        frequency[b] = targetFrequency[b] = bb::logUniform (lowest[b], highest[b], bb::nextRandom (randomState));
-        retargetCountdown[b] = countdown ((0.06f + 0.19f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
+        bands.startBand (b, 0.06f, 0.19f, 1.8f, randomState);
         bandGain[b] = 0.0f;
         bandGate[b] = bb::nextRandom (randomState) > 0.5f ? 1.0f : 0.0f;
-        gateCountdown[b] = countdown ((0.04f + 0.14f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
+        gateCountdown[b] = WanderingBands::countdown ((0.04f + 0.14f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
     }
 }
 
@@ -68,44 +65,23 @@ void LiquidEffect::resetState() noexcept
 
 void LiquidEffect::updateBands() noexcept
 {
-    const auto sr = (float) sampleRate;
     const float intervalDivisor = speed * 3.0f + 0.3f;
 
     for (int b = 0; b < numBands; ++b)
     {
-        if (--retargetCountdown[b] <= 0)
-        {
-            // The lower limit wins over the upper one, which only matters at absurdly low rates.
-            const float lo = std::max (std::min (tone * lowest[b], 0.4f * sr), 40.0f);
-            const float hi = std::max (std::min (tone * highest[b], 0.45f * sr), lo + 20.0f);
-            targetFrequency[b] = bb::logUniform (lo, hi, bb::nextRandom (randomState));
-            retargetCountdown[b] = countdown ((0.04f + 0.26f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
-        }
-
-        frequency[b] += (targetFrequency[b] - frequency[b]) * glide;
+        bands.advanceBand (b, tone, intervalDivisor, glide, randomState);
 
         if (--gateCountdown[b] <= 0)
         {
             bandGate[b] = depth * 0.55f + 0.15f > bb::nextRandom (randomState) ? 1.0f : 0.0f;
-            gateCountdown[b] = countdown ((0.03f + 0.19f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
+            gateCountdown[b] = WanderingBands::countdown ((0.03f + 0.19f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
         }
 
         bandGain[b] += (bandGate[b] - bandGain[b]) * (bandGain[b] < bandGate[b] ? gateAttack : gateRelease);
     }
 
-    // Coefficients for every band, closed ones included (they are not used while closed); the
-    // upper bound wins so that the filters stay below Nyquist at any rate.
-    const float nyquistLimit = 0.45f * sr;
-    const float piOverRate = pi / sr;
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        const float w = std::min (std::max (frequency[b], 30.0f), nyquistLimit) * piOverRate;
-        const float t = bb::fastTan (w);
-        const float detune = (t * t + 1.0f) * w * 0.015f;
-        gLeft[b] = t;
-        gRight[b] = t + detuneSign[b] * detune;
-    }
+    // Coefficients for every band, closed ones included (they are not used while closed).
+    bands.computeCoefficients (0.015f, gLeft, gRight);
 }
 
 void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
@@ -124,20 +100,18 @@ void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
         for (int c = 0; c < 2; ++c)
         {
             const float x = channels[c][i];
-            const float level = std::abs (x);
-            const float a = level > envelope[c] ? envelopeAttack : envelopeRelease;
-            envelope[c] = (1.0f - a) * level + a * envelope[c];
+            bb::followLevel (envelope[c], x, envelopeAttack, envelopeRelease);
 
             const float noise = 2.0f * bb::nextRandom (randomState) - 1.0f;
             const float v = x + noise * envelope[c] * noiseGain + feedbackSample[c] * feedbackGain;
             const float* g = c == 0 ? gLeft : gRight;
 
-            float bands[numBands];
-            filters[c].processGated (v, g, k, bandGain, bands);
+            float outputs[numBands];
+            filters[c].processGated (v, g, k, bandGain, outputs);
 
             float sum = 0.0f;
 
-            for (const float contribution : bands)
+            for (const float contribution : outputs)
                 sum += contribution;
 
             const float y = bb::fastTanh (drive * sum);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectMath.h"
+#include "WanderingBands.h"
 
 #include <cstdint>
 
@@ -9,7 +10,9 @@
 class LiquidEffect
 {
 public:
-    static constexpr int numBands = 8;
+    static constexpr int numBands = bb::WanderingBands::numBands;
+
+    LiquidEffect() noexcept;
 
     void prepare (double newSampleRate);
 
@@ -24,7 +27,7 @@ public:
 
     // Read by tests.
     uint32_t getRandomState() const noexcept { return randomState; }
-    float getBandFrequency (int band) const noexcept { return frequency[band]; }
+    float getBandFrequency (int band) const noexcept { return bands.getFrequency (band); }
     float getResonance() const noexcept { return resonance; }
     float getFeedbackGain() const noexcept { return feedbackGain; }
     float getNoiseGain() const noexcept { return noiseGain; }
@@ -38,9 +41,7 @@ private:
     float envelopeAttack = 0.0f;
     float envelopeRelease = 0.0f;
     bb::BandBank filters[2];
-    float frequency[numBands] {};
-    float targetFrequency[numBands] {};
-    int retargetCountdown[numBands] {};
+    bb::WanderingBands bands;
     float bandGain[numBands] {};
     float bandGate[numBands] {};
     int gateCountdown[numBands] {};

@@ -9,15 +9,10 @@ namespace
 {
     constexpr float lowest[RubberEffect::numBands]  { 120.0f, 280.0f, 500.0f, 900.0f, 1600.0f, 2800.0f, 4500.0f, 7500.0f };
     constexpr float highest[RubberEffect::numBands] { 500.0f, 1000.0f, 1800.0f, 3200.0f, 5000.0f, 7500.0f, 11000.0f, 15000.0f };
-    constexpr float pi = 3.14159265358979f;
+}
 
-    // The right channel's bands are detuned alternately down and up.
-    constexpr float detuneSign[RubberEffect::numBands] { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
-
-    int countdown (float seconds, double sampleRate) noexcept
-    {
-        return std::max ((int) (seconds * sampleRate), 1);
-    }
+RubberEffect::RubberEffect() noexcept : bands (lowest, highest, 0.015f, 0.085f)
+{
 }
 
 void RubberEffect::prepare (double newSampleRate)
@@ -30,11 +25,10 @@ void RubberEffect::prepare (double newSampleRate)
     resetState();
     randomState = 12345;
 
+    bands.prepare (sampleRate);
+
     for (int b = 0; b < numBands; ++b)
-    {
-        frequency[b] = targetFrequency[b] = bb::logUniform (lowest[b], highest[b], bb::nextRandom (randomState));
-        retargetCountdown[b] = countdown ((0.02f + 0.08f * bb::nextRandom (randomState)) / 3.3f, sampleRate);
-    }
+        bands.startBand (b, 0.02f, 0.08f, 3.3f, randomState);
 }
 
 void RubberEffect::setParameters (float newTone, float stretch, float warp, float newMix, float feed) noexcept
@@ -66,53 +60,31 @@ void RubberEffect::process (float* left, float* right, int numSamples) noexcept
         return;
 
     float* channels[2] { left, right };
-    const auto sr = (float) sampleRate;
     const float k = 1.0f / resonance;
     const float intervalDivisor = speed * 3.0f + 0.3f;
-    const float nyquistLimit = 0.45f * sr;
-    const float piOverRate = pi / sr;
     float gLeft[numBands], gRight[numBands];
 
     for (int i = 0; i < numSamples; ++i)
     {
         for (int b = 0; b < numBands; ++b)
-        {
-            if (--retargetCountdown[b] <= 0)
-            {
-                const float lo = std::max (std::min (tone * lowest[b], 0.4f * sr), 40.0f);
-                const float hi = std::max (std::min (tone * highest[b], 0.45f * sr), lo + 20.0f);
-                targetFrequency[b] = bb::logUniform (lo, hi, bb::nextRandom (randomState));
-                retargetCountdown[b] = countdown ((0.015f + 0.085f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
-            }
+            bands.advanceBand (b, tone, intervalDivisor, glide, randomState);
 
-            frequency[b] += (targetFrequency[b] - frequency[b]) * glide;
-        }
-
-        for (int b = 0; b < numBands; ++b)
-        {
-            const float w = std::min (std::max (frequency[b], 30.0f), nyquistLimit) * piOverRate;
-            const float t = bb::fastTan (w);
-            const float detune = (t * t + 1.0f) * w * 0.025f;
-            gLeft[b] = t;
-            gRight[b] = t + detuneSign[b] * detune;
-        }
+        bands.computeCoefficients (0.025f, gLeft, gRight);
 
         for (int c = 0; c < 2; ++c)
         {
             const float x = channels[c][i];
-            const float level = std::abs (x);
-            const float a = level > envelope[c] ? envelopeAttack : envelopeRelease;
-            envelope[c] = (1.0f - a) * level + a * envelope[c];
+            bb::followLevel (envelope[c], x, envelopeAttack, envelopeRelease);
 
             const float v = bb::fastTanh (x * drive) + feedbackSample[c] * feedbackGain;
             const float* g = c == 0 ? gLeft : gRight;
 
-            float bands[numBands];
-            filters[c].process (v, g, k, bands);
+            float outputs[numBands];
+            filters[c].process (v, g, k, outputs);
 
             float sum = 0.0f;
 
-            for (const float bp : bands)
+            for (const float bp : outputs)
                 sum += bp;
 
             const float y = bb::fastTanh (sum * 0.125f * 1.2f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EffectMath.h"
+#include "WanderingBands.h"
 
 #include <cstdint>
 
@@ -9,7 +10,9 @@
 class RubberEffect
 {
 public:
-    static constexpr int numBands = 8;
+    static constexpr int numBands = bb::WanderingBands::numBands;
+
+    RubberEffect() noexcept;
 
     void prepare (double newSampleRate);
 
@@ -33,9 +36,7 @@ private:
     float envelopeAttack = 0.0f;
     float envelopeRelease = 0.0f;
     bb::BandBank filters[2];
-    float frequency[numBands] {};
-    float targetFrequency[numBands] {};
-    int retargetCountdown[numBands] {};
+    bb::WanderingBands bands;
     float glide = 0.0f;
     float feedbackSample[2] {};
     float feedbackGain = 0.0f, resonance = 4.0f, tone = 0.3f, drive = 1.0f, speed = 0.3f, mix = 0.0f;
