@@ -2,7 +2,7 @@
 // "core_percent": the share of one core that real-time playback of this patch takes.
 
 #include "core/TessorixProcessor.h"
-#include "core/dsp/EffectMath.h"
+#include "tests/HeavyPatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,52 +14,17 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    void set (TessorixProcessor& processor, const juce::String& id, float value)
-    {
-        if (auto* p = processor.parameters.getParameter (id))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    void applyHeavyPatch (TessorixProcessor& processor)
-    {
-        set (processor, "MONO", 0.0f);
-
-        for (const char* id : { "LIQ_ON", "RUB_ON", "DLY_ON", "REV_ON", "SHAPER_ON" })
-            set (processor, id, 1.0f);
-
-        set (processor, "RUB_MIX", 0.4f);
-        set (processor, "DLY_MIX", 0.4f);
-        set (processor, "REV_MIX", 0.4f);
-        set (processor, "SHAPER_DEPTH", 0.6f);
-
-        int destination = 1;
-
-        for (int lfo = 1; lfo <= 3; ++lfo)
-        {
-            const auto prefix = "LFO" + juce::String (lfo) + "_";
-            set (processor, prefix + "RATE", 0.7f * (float) lfo);
-            set (processor, prefix + "WAVE", (float) (lfo - 1));
-
-            for (int slot = 1; slot <= 8; ++slot)
-            {
-                set (processor, prefix + "DEST" + juce::String (slot), (float) destination);
-                set (processor, prefix + "AMT" + juce::String (slot), slot % 2 == 0 ? 0.3f : -0.2f);
-                destination = destination % 64 + 1;
-            }
-        }
-    }
-
     void runChord (benchmark::State& state, bool heavy)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         TessorixProcessor processor;
-        set (processor, "MONO", 0.0f);
+        heavypatch::setParameter (processor, "MONO", 0.0f);
 
         if (heavy)
-            applyHeavyPatch (processor);
+            heavypatch::apply (processor);
         else
-            for (const char* id : { "LIQ_ON", "RUB_ON", "DLY_ON", "REV_ON", "SHAPER_ON" })
-                set (processor, id, 0.0f);
+            for (const char* id : heavypatch::effectSwitches)
+                heavypatch::setParameter (processor, id, 0.0f);
 
         processor.prepareToPlay (sampleRate, blockSize);
 

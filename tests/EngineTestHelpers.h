@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeavyPatch.h"
 #include "core/TessorixProcessor.h"
 #include "core/dsp/EffectMath.h"
 
@@ -29,15 +30,8 @@ namespace enginetest
     /** Sets a parameter by its real (denormalised) value. */
     inline void setParameter (TessorixProcessor& processor, const juce::String& id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
-
-        if (parameter == nullptr)
-        {
+        if (! heavypatch::setParameter (processor, id, value))
             ADD_FAILURE() << "no parameter " << id;
-            return;
-        }
-
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     inline float peakOf (const juce::AudioBuffer<float>& buffer)
@@ -72,35 +66,11 @@ namespace enginetest
         return active;
     }
 
-    /** A patch that exercises everything: all LFOs on many destinations, all four effects and
-        the shaper. */
+    /** The patch that exercises everything (see HeavyPatch.h); fails the test for any parameter
+        it names that the processor lacks. */
     inline void applyHeavyPatch (TessorixProcessor& processor)
     {
-        setParameter (processor, "MONO", 0.0f);
-
-        for (const char* id : { "LIQ_ON", "RUB_ON", "DLY_ON", "REV_ON", "SHAPER_ON" })
-            setParameter (processor, id, 1.0f);
-
-        setParameter (processor, "RUB_MIX", 0.4f);
-        setParameter (processor, "RUB_WARP", 0.5f);
-        setParameter (processor, "DLY_MIX", 0.4f);
-        setParameter (processor, "REV_MIX", 0.4f);
-        setParameter (processor, "SHAPER_DEPTH", 0.6f);
-
-        int destination = 1;
-
-        for (int lfo = 1; lfo <= 3; ++lfo)
-        {
-            const auto prefix = "LFO" + juce::String (lfo) + "_";
-            setParameter (processor, prefix + "RATE", 0.7f * (float) lfo);
-            setParameter (processor, prefix + "WAVE", (float) (lfo - 1));
-
-            for (int slot = 1; slot <= 8; ++slot)
-            {
-                setParameter (processor, prefix + "DEST" + juce::String (slot), (float) destination);
-                setParameter (processor, prefix + "AMT" + juce::String (slot), slot % 2 == 0 ? 0.3f : -0.2f);
-                destination = destination % 64 + 1;
-            }
-        }
+        for (const auto& id : heavypatch::apply (processor))
+            ADD_FAILURE() << "no parameter " << id;
     }
 }
