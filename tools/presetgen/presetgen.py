@@ -219,8 +219,9 @@ def full_values(sound, layout, levels):
     for i, s in enumerate(sound.shaper):
         values["SHAPER_S%02d" % i] = s
 
-    gain = levels.get(sound.name, 1.0)
-    values["VOLUME"] = round(min(max(values["VOLUME"] * gain, 0.02), 1.0), 4)
+    # The level found by the preset audit, when there is one.
+    if sound.name in levels:
+        values["VOLUME"] = round(min(max(levels[sound.name], 0.02), 1.0), 4)
 
     for p in layout:
         v = float(values[p.id])

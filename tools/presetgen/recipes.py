@@ -74,7 +74,7 @@ def bass():
     b("Wobble Bass").algo("series").car(1, (0.003, 0.3, 0.9, 0.12), wave="saw") \
         .filt(500, 0.6).lfo(1, WOBBLE, 0, "1/8T", True, [("cutoff", 0.42)]) \
         .out(drive=2.0, octave=-1)
-    b("Sync Bass").car(2, (0.002, 0.3, 0.75, 0.1), wave="saw").mod(1, 0.5, 0.0).colour(sync=True) \
+    b("Sync Bass").car(2, (0.002, 0.3, 0.75, 0.1), wave="saw").mod(1, 1, 0.0).colour(sync=True) \
         .filt(1400, 0.25).lfo(2, "sine", 0.3, slots=[("ccoarse", 0.06)]).out(octave=-1)
     b("Fold Bass").car(1, (0.002, 0.3, 0.8, 0.1)).mod(2, 1, 0.06, HOLD) \
         .out(fold=0.45, octave=-1).filt(1600, 0.1)
@@ -329,7 +329,7 @@ def drums():
     d("Tom Mid").car(1, (0.0005, 0.4, 0.0, 0.2)).penv(10, 0, 0.1)
     d("Tom High").car(1, (0.0005, 0.3, 0.0, 0.2)).penv(10, 0, 0.08).out(octave=1)
     d("Cowbell").car(fixed=560, wave="square", env=(0.0005, 0.3, 0.0, 0.1)) \
-        .mod(2, fixed=845, level=0.0).algo("mix").filt(1400, 0.4, "bp")
+        .mod(2, fixed=845, level=0.3, wave="square", env=(0.0005, 0.3, 0.0, 0.1)).algo("mix").filt(1400, 0.4, "bp")
     d("Clave").car(fixed=2500, env=(0.0005, 0.06, 0.0, 0.05))
     d("Shaker").car(1, (0.03, 0.08, 0.0, 0.06), noise=1.0).filt(5000, 0.3, "hp")
     d("Conga").car(1, (0.0005, 0.35, 0.0, 0.2)).penv(5, 0, 0.04).mod(2, 1.5, 0.08, HIT)
@@ -347,7 +347,7 @@ def drums():
         .penv(-2, 0, 0.1).out(octave=-1)
     d("Tambourine").car(fixed=5000, env=(0.002, 0.25, 0.0, 0.15), noise=0.7) \
         .filt(6000, 0.3, "hp").shaper_pattern([1, 0.3] * 16, 20.0, 0.6, retrig=True)
-    d("Gong Hit").car(1, (0.0005, 2.5, 0.0, 1.2)).mod(2, 1.41, 0.2, (0.0005, 2.0, 0.0, 1.2)) \
+    d("Gong Hit").car(1, (0.0005, 1.2, 0.0, 1.2)).mod(2, 1.41, 0.2, (0.0005, 1.2, 0.0, 1.2)) \
         .mod(1, 2.3, 0.06, (0.0005, 1.0, 0.0, 1.0)).out(octave=-1).reverb(0.7, 0.25)
     return out
 
