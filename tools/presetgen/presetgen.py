@@ -12,6 +12,13 @@ documents without a schema (some with only the 83 parameters of the first releas
 operator pitch of that era), schemas 2, 3, 4, 6 and 7, the old macro IDs, the LFO velocity
 parameters, legacy LFO tables and curve texts with two, three and four numbers per point.
 Init.prst is not written here.
+
+Levels: tools/presetgen/levels.txt holds the VOLUME of each preset that brings it to its
+category's loudness. After changing a recipe, rebuild and let the preset audit measure the set and
+rewrite the file, then run this script again:
+
+    build/tools/tessorix-preset-audit --levels tools/presetgen/levels.txt
+    python3 tools/presetgen/presetgen.py
 """
 
 import argparse

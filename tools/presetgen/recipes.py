@@ -312,7 +312,7 @@ def drums():
     d("Clap Room").car(1, (0.0005, 0.2, 0.0, 0.15), noise=1.0).filt(1500, 0.4, "bp") \
         .reverb(0.5, 0.3)
     d("Clap Dry").car(1, (0.0005, 0.15, 0.0, 0.1), noise=1.0).filt(1200, 0.5, "bp") \
-        .shaper_pattern([1, 0, 1, 0, 1, 1, 1, 1] * 4, 20.0, 1.0, retrig=True)
+        .shaper_pattern([1, 0, 1, 0, 1, 1, 1, 1] * 4, 4.0, 1.0, retrig=True)
     # Hats and cymbals.
     d("Hat Closed").car(1, (0.0005, 0.05, 0.0, 0.04), noise=1.0).filt(7000, 0.2, "hp")
     d("Hat Open").car(1, (0.0005, 0.4, 0.0, 0.2), noise=1.0).filt(6000, 0.1, "hp")
@@ -346,7 +346,7 @@ def drums():
     d("Log Drum").car(1, (0.0005, 0.4, 0.0, 0.2)).mod(2, 2, 0.1, (0.0005, 0.1, 0, 0.1)) \
         .penv(-2, 0, 0.1).out(octave=-1)
     d("Tambourine").car(fixed=5000, env=(0.002, 0.25, 0.0, 0.15), noise=0.7) \
-        .filt(6000, 0.3, "hp").shaper_pattern([1, 0.3] * 16, 20.0, 0.6, retrig=True)
+        .filt(6000, 0.3, "hp").shaper_pattern([1, 0.3] * 16, 12.0, 0.6, retrig=True)
     d("Gong Hit").car(1, (0.0005, 1.2, 0.0, 1.2)).mod(2, 1.41, 0.2, (0.0005, 1.2, 0.0, 1.2)) \
         .mod(1, 2.3, 0.06, (0.0005, 1.0, 0.0, 1.0)).out(octave=-1).reverb(0.7, 0.25)
     return out
