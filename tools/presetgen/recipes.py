@@ -53,12 +53,12 @@ def bass():
     b("Rubber Sub").car(1, (0.002, 0.3, 0.8, 0.1)).mod(2, 1, 0.12, (0.001, 0.12, 0.1, 0.1)) \
         .penv(7, 0, 0.05).rubber(0.2, 0.4, 0.3, 0.3).filt(900, 0.2)
     b("Acid Line").car(1, (0.002, 0.25, 0.6, 0.08), wave="saw").algo("series") \
-        .mod(2, 1, 0.0).filt(700, 0.82).mono(glide=0.08, legato=True) \
-        .lfo(1, "sawdn", 0, "1/8", True, [("cutoff", 0.45)]).out(drive=2.2, octave=-1)
+        .mod(2, 1, 0.0).filt(220, 0.75).mono(glide=0.08, legato=True) \
+        .lfo(1, "sawdn", 0, "1/8", True, [("cutoff", 0.18)]).out(drive=2.2, octave=-1)
     b("Growl Bass").algo("feedback").car(1, (0.003, 0.4, 0.8, 0.12)) \
         .mod(2, 1, 0.18, (0.002, 0.3, 0.6, 0.1)).mod(1, 2, 0.05, HOLD) \
-        .lfo(1, "sine", 0, "1/8", True, [("mod2", 0.15), ("cutoff", 0.2)]) \
-        .filt(1200, 0.35).out(drive=2.5, octave=-1)
+        .lfo(1, "sine", 0, "1/8", True, [("mod2", 0.12), ("cutoff", 0.08)]) \
+        .filt(300, 0.3).out(drive=2.5, octave=-1)
     b("FM Slap").car(1, (0.001, 0.35, 0.35, 0.12)).mod(2, 1, 0.3, (0.001, 0.09, 0.05, 0.1)) \
         .mod(1, 5, 0.05, (0.001, 0.05, 0.0, 0.05)).filt(3500, 0.1)
     b("Wooden Bass").car(1, (0.001, 0.6, 0.15, 0.12)).mod(2, 3, 0.1, (0.001, 0.08, 0.0, 0.1)) \
@@ -72,10 +72,10 @@ def bass():
     b("Square Thump").car(1, (0.001, 0.3, 0.6, 0.1), wave="square") \
         .filt(650, 0.45).penv(5, 0, 0.04).out(octave=-1)
     b("Wobble Bass").algo("series").car(1, (0.003, 0.3, 0.9, 0.12), wave="saw") \
-        .filt(500, 0.6).lfo(1, WOBBLE, 0, "1/8T", True, [("cutoff", 0.42)]) \
+        .filt(180, 0.5).lfo(1, WOBBLE, 0, "1/8T", True, [("cutoff", 0.2)]) \
         .out(drive=2.0, octave=-1)
     b("Sync Bass").car(2, (0.002, 0.3, 0.75, 0.1), wave="saw").mod(1, 1, 0.0).colour(sync=True) \
-        .filt(1400, 0.25).lfo(2, "sine", 0.3, slots=[("ccoarse", 0.06)]).out(octave=-1)
+        .filt(800, 0.25).lfo(2, "sine", 0.3, slots=[("ccoarse", 0.06)]).out(octave=-1)
     b("Fold Bass").car(1, (0.002, 0.3, 0.8, 0.1)).mod(2, 1, 0.06, HOLD) \
         .out(fold=0.45, octave=-1).filt(1600, 0.1)
     b("Glide Bass").car(1, (0.004, 0.4, 0.85, 0.12)).mod(2, 0.5, 0.12, (0.002, 0.3, 0.4, 0.1)) \
@@ -84,7 +84,7 @@ def bass():
         .filt(900, 0.0)
     b("Metal Bass").car(1, (0.001, 0.4, 0.5, 0.12)).mod(2, 3.5, 0.14, (0.001, 0.15, 0.1, 0.1)) \
         .algo("series").mod(1, 7, 0.04, (0.001, 0.1, 0.0, 0.1)).filt(2400, 0.15)
-    b("Stab Bass").car(1, (0.001, 0.22, 0.0, 0.1), wave="saw").filt(1300, 0.5) \
+    b("Stab Bass").car(1, (0.001, 0.22, 0.0, 0.1), wave="saw").filt(800, 0.5) \
         .out(drive=1.8, octave=-1)
     b("Hollow Bass").car(1, (0.003, 0.4, 0.8, 0.12), wave="custom") \
         .spectrum(3, [1, 0, 0.5, 0, 0.3, 0, 0.15, 0, 0.08]).filt(1000, 0.15)
@@ -202,7 +202,7 @@ def pad():
     out = []
 
     def p(name):
-        s = Sound(name, "Pad").poly().reverb(0.75, 0.35)
+        s = Sound(name, "Pad").poly().reverb(0.55, 0.28)
         out.append(s)
         return s
 
@@ -213,12 +213,12 @@ def pad():
     p("Slow Strings").car(1, (1.2, 1.0, 0.9, 1.6), wave="saw", spread=1.0, drift=0.4) \
         .filt(3000, 0.1).colour(tremor=0.015)
     p("Choir Pad").car(1, SLOW, wave="custom", spread=0.5) \
-        .spectrum(3, [1, 0.3, 0.7, 0.1, 0.4, 0.05, 0.2]).filt(1800, 0.3, "bp") \
+        .spectrum(3, [1, 0.3, 0.7, 0.1, 0.4, 0.05, 0.2]).filt(2600, 0.3) \
         .colour(tremor=0.02).liquid(0.3, 0.4, 0.4, 0.1, 0.3)
     p("Drift Pad").car(1, SLOW, wave="tri", drift=0.8, spread=0.7).filt(2000, 0.1)
-    p("Liquid Pad").car(1, SLOW, wave="saw").filt(2000, 0.2).liquid(0.4, 0.6, 0.5, 0.3, 0.5)
+    p("Liquid Pad").car(1, SLOW, wave="saw").filt(2000, 0.2).liquid(0.4, 0.4, 0.5, 0.2, 0.35)
     p("Shimmer Pad").car(2, SLOW).mod(2, 1, 0.05, SLOW).delay(0.5, 0.6, 0.3, ping=True) \
-        .reverb(0.95, 0.45)
+        .reverb(0.7, 0.35)
     p("Dark Pad").car(1, SLOW, wave="saw", spread=0.5).filt(500, 0.2) \
         .lfo(1, "sine", 0.1, slots=[("cutoff", 0.1)])
     p("Sweep Pad").car(1, SLOW, wave="saw", spread=0.7).filt(800, 0.45) \
@@ -230,14 +230,14 @@ def pad():
     p("Ocean Pad").car(1, SLOW, noise=0.4).filt(900, 0.35) \
         .lfo(1, "sine", 0.12, slots=[("cutoff", 0.25), ("volume", -0.2)])
     p("Halo Pad").algo("mix").car(1, SLOW).mod(1, 2, 0.2, SLOW).mod(2, 3, 0.12, SLOW) \
-        .reverb(0.9, 0.4)
+        .reverb(0.6, 0.3)
     p("Soft Brass Pad").car(1, SLOW).mod(2, 1, 0.13, (1.0, 1.0, 0.7, 1.5)).filt(3000, 0.05)
     p("Wide Pad").car(1, SLOW, wave="saw", spread=1.0).filt(2200, 0.1) \
         .delay(0.45, 0.35, 0.25, ping=True, spread=0.6)
     p("Pulse Pad").car(1, SLOW, wave="pulse", spread=0.6).filt(1600, 0.2) \
         .shaper_pattern(TRANCE, 4.0, 0.6, sync="1/16")
     p("Frozen Pad").car(1, (1.5, 1.0, 0.9, 2.0)).mod(2, 2, 0.05, SLOW) \
-        .reverb(1.0, 0.5, damp=0.2)
+        .reverb(0.7, 0.35, damp=0.3)
     return out
 
 
@@ -247,18 +247,18 @@ def texture():
     out = []
 
     def t(name):
-        s = Sound(name, "Texture").poly().reverb(0.8, 0.35)
+        s = Sound(name, "Texture").poly().reverb(0.6, 0.3)
         out.append(s)
         return s
 
     SLOW = (0.3, 1.0, 0.85, 1.2)
-    t("Rain Texture").car(1, SLOW, noise=0.7).filt(3000, 0.4, "bp") \
+    t("Rain Texture").car(1, SLOW, noise=0.7).filt(3000, 0.6, "bp").out(drive=4.0) \
         .shaper_pattern(rng_steps(11), 12.0, 0.8)
     t("Crystal Field").car(4, SLOW).mod(2, 3.5, 0.08, SLOW).delay(0.3, 0.5, 0.3, ping=True) \
         .lfo(1, STEPS_UP, 3, slots=[("m2fine", 0.3)])
     t("Rubber Rattle").car(1, SLOW, wave="square").filt(2000, 0.3) \
         .rubber(0.5, 0.7, 0.6, 0.6, 0.3)
-    t("Granular Dust").car(1, SLOW, noise=0.5).mod(2, 1, 0.1, SLOW) \
+    t("Granular Dust").car(1, SLOW, noise=0.5).mod(2, 1, 0.1, SLOW).out(drive=3.0) \
         .shaper_pattern(rng_steps(23), 16.0, 0.9).liquid(1.0, 0.7, 0.7, 0.3, 0.4)
     t("Metal Drone").car(1, SLOW).mod(2, 1.41, 0.2, SLOW).mod(1, 2.76, 0.08, SLOW) \
         .lfo(1, "sine", 0.07, slots=[("mod2", 0.15)]) \
@@ -274,11 +274,11 @@ def texture():
     t("Deep Current").car(0.5, SLOW).mod(2, 1, 0.15, SLOW) \
         .lfo(1, WOBBLE, 0.09, slots=[("mod2", 0.2), ("cutoff", 0.15)]).filt(1200, 0.2)
     t("Liquid Voices").car(1, SLOW, wave="custom").spectrum(3, [1, 0.5, 0.8, 0.3, 0.6]) \
-        .liquid(0.6, 0.8, 0.6, 0.5, 0.6) \
+        .liquid(0.6, 0.6, 0.6, 0.3, 0.35) \
         .lfo(1, WOBBLE, 0.2, slots=[("liqdepth", 0.2)])
     t("Rust Loop").car(1, SLOW, wave="saw").out(fold=0.35).filt(2500, 0.3) \
         .delay(0.5, 0.55, 0.3, sync="1/4")
-    t("Radio Haze").car(1, SLOW, noise=0.35).mod(2, 1.01, 0.1, SLOW).filt(2500, 0.3, "bp")
+    t("Radio Haze").car(1, SLOW, noise=0.35).mod(2, 1.01, 0.1, SLOW).filt(2500, 0.5).out(drive=3.0)
     t("Spectral Veil").car(1, SLOW, wave="custom").spectrum(3, [0.3, 0, 0.6, 0, 1, 0, 0.6, 0, 0.3]) \
         .filt(3000, 0.2).lfo(1, SWELL_CURVE, 0.1, slots=[("cutoff", 0.2)])
     return out
@@ -309,9 +309,9 @@ def drums():
         .reverb(0.3, 0.15)
     d("Rim Shot").car(1, (0.0005, 0.05, 0.0, 0.05)).mod(2, 3.3, 0.3, (0.0005, 0.03, 0, 0.05)) \
         .filt(500, 0.0, "hp")
-    d("Clap Room").car(1, (0.0005, 0.2, 0.0, 0.15), noise=1.0).filt(1500, 0.4, "bp") \
+    d("Clap Room").car(1, (0.0005, 0.2, 0.0, 0.15), noise=1.0).filt(1500, 0.4, "bp").out(drive=5.0) \
         .reverb(0.5, 0.3)
-    d("Clap Dry").car(1, (0.0005, 0.15, 0.0, 0.1), noise=1.0).filt(1200, 0.5, "bp") \
+    d("Clap Dry").car(1, (0.0005, 0.15, 0.0, 0.1), noise=1.0).filt(1200, 0.5, "bp").out(drive=5.0) \
         .shaper_pattern([1, 0, 1, 0, 1, 1, 1, 1] * 4, 4.0, 1.0, retrig=True)
     # Hats and cymbals.
     d("Hat Closed").car(1, (0.0005, 0.05, 0.0, 0.04), noise=1.0).filt(7000, 0.2, "hp")
@@ -339,10 +339,10 @@ def drums():
     d("Timpani").car(1, (0.0005, 1.4, 0.0, 0.6)).mod(2, 1.5, 0.05, (0.0005, 0.4, 0, 0.3)) \
         .penv(3, 0, 0.1).out(octave=-1).reverb(0.6, 0.2)
     d("Zap Kick").car(1, (0.0005, 0.3, 0.0, 0.15)).penv(60, 0, 0.08).out(octave=-2)
-    d("Snap").car(1, (0.0005, 0.08, 0.0, 0.05), noise=0.8).filt(2500, 0.6, "bp")
+    d("Snap").car(1, (0.0005, 0.08, 0.0, 0.05), noise=0.8).filt(2500, 0.6, "bp").out(drive=5.0)
     d("Metal Hit").car(1, (0.0005, 0.6, 0.0, 0.3)).mod(2, 2.76, 0.3, (0.0005, 0.6, 0.0, 0.3)) \
         .mod(1, 5.4, 0.1, HIT)
-    d("Noise Burst").car(1, (0.0005, 0.12, 0.0, 0.1), noise=1.0).filt(4000, 0.0)
+    d("Noise Burst").car(1, (0.0005, 0.12, 0.0, 0.1), noise=1.0).filt(4000, 0.0).out(drive=3.0)
     d("Log Drum").car(1, (0.0005, 0.4, 0.0, 0.2)).mod(2, 2, 0.1, (0.0005, 0.1, 0, 0.1)) \
         .penv(-2, 0, 0.1).out(octave=-1)
     d("Tambourine").car(fixed=5000, env=(0.002, 0.25, 0.0, 0.15), noise=0.7) \
@@ -358,7 +358,7 @@ def fx():
     out = []
 
     def f(name):
-        s = Sound(name, "FX").poly().reverb(0.7, 0.3)
+        s = Sound(name, "FX").poly().reverb(0.55, 0.25)
         out.append(s)
         return s
 
@@ -382,7 +382,7 @@ def fx():
     f("UFO").car(1, ONE).mod(2, 1.5, 0.3, ONE).lfo(1, "sine", 7, slots=[("pitch", 0.5)]) \
         .lfo(2, "sine", 0.3, slots=[("mod2", 0.2)])
     f("Drop Boom").car(1, (0.001, 2.0, 0.0, 1.0)).penv(24, 0, 1.2).out(drive=3.0, octave=-2) \
-        .reverb(0.9, 0.4)
+        .reverb(0.6, 0.3)
     f("Noise Sweep").car(1, (0.3, 1.0, 1.0, 1.0), noise=1.0).filt(400, 0.5) \
         .lfo(1, "saw", 0.5, retrig=True, slots=[("cutoff", 0.6)])
     f("Glitch Storm").car(1, ONE, wave="saw").colour(xor=True).filt(3000, 0.4) \
@@ -401,10 +401,10 @@ def fx():
     f("Metal Scrape").car(1, ONE, noise=0.3).mod(2, 7.3, 0.35, ONE).filt(2500, 0.7, "bp") \
         .lfo(1, "sine", 0.7, slots=[("cutoff", 0.3)])
     f("Ghost Whisper").car(1, (0.4, 1.0, 1.0, 1.0), noise=0.9).filt(1500, 0.85, "bp") \
-        .lfo(1, "tri", 0.6, slots=[("cutoff", 0.2)]).reverb(0.95, 0.5)
+        .lfo(1, "tri", 0.6, slots=[("cutoff", 0.2)]).reverb(0.7, 0.35)
     f("Thunder").car(1, (0.05, 3.0, 0.0, 2.0), noise=1.0).filt(300, 0.3) \
-        .lfo(1, "sh", 5, slots=[("cutoff", 0.15)]).out(drive=2.0).reverb(0.9, 0.4)
-    f("Sonar Ping").car(2, (0.001, 0.6, 0.0, 0.5)).delay(0.6, 0.6, 0.4).reverb(0.9, 0.4)
+        .lfo(1, "sh", 5, slots=[("cutoff", 0.15)]).out(drive=2.0).reverb(0.6, 0.3)
+    f("Sonar Ping").car(2, (0.001, 0.6, 0.0, 0.5)).delay(0.6, 0.6, 0.4).reverb(0.7, 0.3)
     f("Power Down").car(1, (0.01, 1.5, 0.0, 0.5), wave="saw").penv(-36, 1.2, 0.1, 1.0) \
         .filt(3000, 0.3)
     f("Power Up").car(1, (0.01, 1.5, 1.0, 0.5), wave="saw").penv(24, 1.0, 0.1, 1.0) \
