@@ -99,4 +99,4 @@ TEST_P (FactoryPresetAudit, PresetsSoundLikeTheirCategory)
 
 INSTANTIATE_TEST_SUITE_P (Categories, FactoryPresetAudit,
                           ::testing::Values ("Init", "Bass", "Lead", "Pluck", "Keys", "Pad", "Texture", "Drums", "FX"),
-                          [] (const auto& info) { return std::string (info.param); });
+                          [] (const ::testing::TestParamInfo<const char*>& category) { return std::string (category.param); });

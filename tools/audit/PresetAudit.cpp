@@ -16,7 +16,7 @@ namespace
         // category   target  tolerance  decays sustains centresLow
         { "Init",     -16.0f, 8.0f,      false,  false,   false },
         { "Bass",     -15.0f, 3.5f,      false,  false,   true },
-        { "Lead",     -15.0f, 3.5f,      false,  false,   false },
+        { "Lead",     -15.0f, 3.5f,      false,  true,    false },
         { "Pluck",    -17.0f, 3.5f,      true,   false,   false },
         { "Keys",     -16.0f, 3.5f,      false,  false,   false },
         { "Pad",      -17.0f, 3.5f,      false,  true,    false },

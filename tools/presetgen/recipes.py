@@ -121,16 +121,16 @@ def lead():
     l("Soft Flute").car(1, (0.06, 0.2, 0.9, 0.25), noise=0.05).mod(2, 1, 0.04, HOLD) \
         .colour(tremor=0.025).reverb(0.4, 0.2)
     l("Vox Lead").car(1, HOLD, wave="custom").spectrum(3, [1, 0.6, 0.9, 0.2, 0.1, 0.4, 0.05]) \
-        .filt(1400, 0.55, "bp").colour(tremor=0.03)
+        .filt(2400, 0.35).colour(tremor=0.03)
     l("Scream Lead").algo("feedback").car(1, HOLD).mod(2, 2, 0.3, HOLD).out(drive=4.0) \
         .filt(5500, 0.3)
     l("Pulse Lead").car(1, HOLD, wave="pulse").filt(3500, 0.2).lfo(1, "sine", 5, slots=vib)
-    l("Echo Lead").car(1, (0.003, 0.3, 0.85, 0.3)).mod(2, 3, 0.08, (0.001, 0.3, 0.3, 0.3)) \
-        .delay(0.375, 0.55, 0.35, ping=True, sync="1/8")
+    l("Echo Lead").car(1, (0.003, 0.3, 1.0, 0.3)).mod(2, 3, 0.07, (0.001, 0.3, 0.8, 0.3)) \
+        .delay(0.375, 0.5, 0.28, ping=True, sync="1/8")
     l("Feedback Lead").algo("feedback").car(1, HOLD).mod(2, 1, 0.35, (0.01, 0.5, 0.6, 0.2)) \
         .filt(3000, 0.25)
-    l("Chip Lead").car(1, (0.001, 0.1, 0.9, 0.05), wave="pulse").colour(xor=True) \
-        .filt(8000, 0.0).mono(glide=0.0)
+    l("Chip Lead").car(1, (0.001, 0.1, 0.9, 0.05), wave="pulse") \
+        .filt(8000, 0.0).mono(glide=0.0).lfo(1, "square", 12, slots=[("pitch", 0.5)])
     l("Neon Lead").car(1, HOLD, wave="saw", spread=0.8).filt(3800, 0.35) \
         .reverb(0.5, 0.15)
     l("Hollow Lead").car(1, HOLD, wave="tri").mod(2, 2, 0.08, HOLD).filt(2600, 0.2)
@@ -265,7 +265,7 @@ def texture():
         .lfo(2, FALL, 0.5, slots=[("volume", -0.3)])
     t("Static Wind").car(1, SLOW, noise=1.0).filt(1200, 0.6, "bp") \
         .lfo(1, "sine", 0.15, slots=[("cutoff", 0.3)])
-    t("Glitch Bed").car(1, SLOW, wave="pulse").colour(xor=True).filt(4000, 0.2) \
+    t("Glitch Bed").car(1, SLOW, wave="saw").colour(xor=True).filt(4000, 0.2) \
         .shaper_pattern(GATE_16, 8.0, 1.0)
     t("Pulse Grid").car(1, SLOW, wave="saw").filt(1500, 0.5) \
         .shaper_pattern(TRANCE, 4.0, 0.9, sync="1/16") \
