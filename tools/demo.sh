@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Release plug-in, installs Tessorix.vst3 into ~/.vst3 and renders a short demo through
-# the installed module with the bundled command-line host.
+# the installed module with the bundled command-line host, playing the factory preset "Bright EP".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +19,5 @@ echo "installed $HOME/.vst3/Tessorix.vst3"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     build/release/tools/tessorix-host_artefacts/Release/tessorix-host render \
-    "$HOME/.vst3/Tessorix.vst3" tessorix-demo.wav --seconds 6 --rate 48000 --block 512
+    "$HOME/.vst3/Tessorix.vst3" tessorix-demo.wav --seconds 6 --rate 48000 --block 512 \
+    --state-xml "resources/Bright EP.prst"
