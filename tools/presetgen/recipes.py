@@ -185,7 +185,7 @@ def keys():
         .mod(1, 2, 0.35, (0.003, 0.1, 1.0, 0.06)).mod(2, 4, 0.2, (0.003, 0.1, 1.0, 0.06)) \
         .lfo(1, "sine", 6, slots=[("pitch", 0.01)]).liquid(0.8, 0.1, 0.5, 0.0, 0.15)
     k("Clav Funk").car(1, (0.001, 0.35, 0.15, 0.08), wave="pulse") \
-        .filt(2500, 0.45, "bp").mod(2, 1, 0.0)
+        .filt(2500, 0.45, "bp").mod(2, 1, 0.0).out(drive=2.5)
     k("Vibes").car(1, (0.001, 2.5, 0.0, 1.0)).mod(2, 4, 0.04, (0.001, 0.3, 0.0, 0.3)) \
         .lfo(1, "sine", 5, slots=[("volume", -0.25)]).reverb(0.5, 0.2)
     k("Toy Piano").car(1, (0.001, 0.8, 0.0, 0.3)).mod(2, 5.4, 0.07, (0.001, 0.2, 0.0, 0.2))
@@ -314,7 +314,7 @@ def drums():
     d("Clap Dry").car(1, (0.0005, 0.15, 0.0, 0.1), noise=1.0).filt(1200, 0.5, "bp").out(drive=5.0) \
         .shaper_pattern([1, 0, 1, 0, 1, 1, 1, 1] * 4, 4.0, 1.0, retrig=True)
     # Hats and cymbals.
-    d("Hat Closed").car(1, (0.0005, 0.05, 0.0, 0.04), noise=1.0).filt(7000, 0.2, "hp")
+    d("Hat Closed").car(1, (0.0005, 0.05, 0.0, 0.04), noise=1.0).filt(7000, 0.2, "hp").out(drive=3.0)
     d("Hat Open").car(1, (0.0005, 0.4, 0.0, 0.2), noise=1.0).filt(6000, 0.1, "hp")
     d("Hat Metal").car(fixed=3200, env=(0.0005, 0.1, 0.0, 0.06)) \
         .mod(2, fixed=4530, level=0.5, env=(0.0005, 0.1, 0.0, 0.06)).filt(5000, 0.0, "hp")
@@ -396,20 +396,20 @@ def fx():
         .lfo(1, "sine", 0.2, slots=[("cutoff", 0.2)]).out(octave=-1)
     f("Warp Engine").algo("feedback").car(1, ONE).mod(2, 0.5, 0.25, ONE) \
         .lfo(1, "saw", 2, slots=[("pitch", 0.5), ("mod2", 0.15)])
-    f("Chirps").car(3, (0.001, 0.1, 0.0, 0.1)).penv(24, 0, 0.06) \
+    f("Chirps").car(3, (0.001, 0.1, 0.0, 0.1)).penv(24, 0, 0.06).out(drive=2.0) \
         .delay(0.12, 0.5, 0.4, ping=True)
     f("Metal Scrape").car(1, ONE, noise=0.3).mod(2, 7.3, 0.35, ONE).filt(2500, 0.7, "bp") \
         .lfo(1, "sine", 0.7, slots=[("cutoff", 0.3)])
     f("Ghost Whisper").car(1, (0.4, 1.0, 1.0, 1.0), noise=0.9).filt(1500, 0.85, "bp") \
         .lfo(1, "tri", 0.6, slots=[("cutoff", 0.2)]).reverb(0.7, 0.35)
     f("Thunder").car(1, (0.05, 3.0, 0.0, 2.0), noise=1.0).filt(300, 0.3) \
-        .lfo(1, "sh", 5, slots=[("cutoff", 0.15)]).out(drive=2.0).reverb(0.6, 0.3)
+        .lfo(1, "sh", 5, slots=[("cutoff", 0.15)]).out(drive=5.0).reverb(0.6, 0.3)
     f("Sonar Ping").car(2, (0.001, 0.6, 0.0, 0.5)).delay(0.6, 0.6, 0.4).reverb(0.7, 0.3)
     f("Power Down").car(1, (0.01, 1.5, 0.0, 0.5), wave="saw").penv(-36, 1.2, 0.1, 1.0) \
         .filt(3000, 0.3)
     f("Power Up").car(1, (0.01, 1.5, 1.0, 0.5), wave="saw").penv(24, 1.0, 0.1, 1.0) \
         .filt(3000, 0.3)
-    f("Static Burst").car(1, ONE, noise=1.0).colour(xor=True).filt(4000, 0.3) \
+    f("Static Burst").car(1, ONE, noise=1.0).colour(xor=True).filt(4000, 0.3).out(drive=3.0) \
         .shaper_pattern(rng_steps(5), 18.0, 1.0)
     f("Vortex Spin").car(1, ONE).mod(2, 2, 0.25, ONE) \
         .lfo(1, "sine", 0.6, slots=[("vortex", 0.4), ("spread", 0.8)]) \
