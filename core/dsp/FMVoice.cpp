@@ -34,6 +34,13 @@ namespace
         return table != nullptr ? table->getActiveTable() : nullptr;
     }
 
+    /** Adds a voice's samples to an output channel; a value that is not finite adds nothing. */
+    inline void addFinite (float* destination, const float* source, int num) noexcept
+    {
+        for (int i = 0; i < num; ++i)
+            destination[i] += std::isfinite (source[i]) ? source[i] : 0.0f;
+    }
+
     inline float xorStage (float x, uint16_t mask) noexcept
     {
         if (! std::isfinite (x))
@@ -62,8 +69,7 @@ double operatorFrequency (int coarse, double cents, bool tracking, double fixedF
 
 //==============================================================================
 FMVoice::FMVoice (VoiceParameterBlock& parameterBlock)
-    : block (&parameterBlock),
-      sineTable (SineTable::get())
+    : block (&parameterBlock)
 {
     prepare (44100.0);
 }
@@ -328,6 +334,20 @@ void FMVoice::clearNonFiniteStates() noexcept
             oscillator.triangleState = 0.0;
 }
 
+void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
+{
+    auto& smoother = smoothers[index];
+
+    if (! smoother.isSmoothing())
+    {
+        std::fill (dest, dest + num, smoother.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < num; ++i)
+        dest[i] = smoother.getNextValue();
+}
+
 void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
     if (! envelopes[env3].isActive())
@@ -349,18 +369,19 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
     auto* left = outputBuffer.getWritePointer (0);
     auto* right = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1) : nullptr;
 
-    const float* vibratoTable = vibratoLfo.getActiveTable();
-    const float* filterLfoTable = filterLfo.getActiveTable();
-    double vibratoPhase = vibratoLfo.phase.load (std::memory_order_relaxed);
-    double filterLfoPhase = filterLfo.phase.load (std::memory_order_relaxed);
-    const double vibratoIncrement = vibratoLfo.rate / sampleRate;
-    const double filterLfoIncrement = filterLfo.rate / sampleRate;
+    LfoRun run;
+    run.vibratoTable = vibratoLfo.getActiveTable();
+    run.filterTable = filterLfo.getActiveTable();
+    run.vibratoPhase = vibratoLfo.phase.load (std::memory_order_relaxed);
+    run.filterPhase = filterLfo.phase.load (std::memory_order_relaxed);
+    run.vibratoIncrement = (double) vibratoLfo.rate / sampleRate;
+    run.filterIncrement = (double) filterLfo.rate / sampleRate;
 
     // With no vibrato, no pitch envelope and a resting Pitch modulation the pitch factor
     // holds for the whole block.
-    const bool pitchHolds = v.tremor == 0.0f && v.pitchEnvelopeAmount == 0.0f && ! smoothers[modPitch].isSmoothing();
+    run.pitchHolds = v.tremor == 0.0f && v.pitchEnvelopeAmount == 0.0f && ! smoothers[modPitch].isSmoothing();
 
-    if (pitchHolds)
+    if (run.pitchHolds)
     {
         const float semitones = std::clamp (2.0f * smoothers[modPitch].getTargetValue() + (float) pitchBend, -48.0f, 48.0f);
 
@@ -371,32 +392,147 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         }
     }
 
+    for (int done = 0; done < numSamples;)
+    {
+        int num = std::min (maxChunk, numSamples - done);
+
+        // A hard-stop fade ends a chunk at its last sample.
+        if (killCountdown > 0)
+            num = std::min (num, killCountdown);
+
+        const int first = startSample + done;
+        done += num;
+
+        if (! renderChunk (left + first, right != nullptr ? right + first : nullptr, num, run))
+            break;
+    }
+
+    vibratoLfo.phase.store (run.vibratoPhase, std::memory_order_relaxed);
+    filterLfo.phase.store (run.filterPhase, std::memory_order_relaxed);
+
+    clearNonFiniteStates();
+
+    if (! envelopes[env3].isActive() && getCurrentlyPlayingSound() != nullptr)
+        clearCurrentNote();
+}
+
+bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run) noexcept
+{
+    const auto& v = values;
+
+    // 1. Envelopes and smoothed controls of the whole chunk. Each envelope and smoother
+    //    advances once per sample in which it is used, as in a sample-by-sample loop.
+    float e1[maxChunk], e2[maxChunk], e3[maxChunk], pe[maxChunk];
+    envelopes[env1].getNextSamples (e1, num);
+    envelopes[env2].getNextSamples (e2, num);
+    envelopes[env3].getNextSamples (e3, num);
+    envelopes[pitchEnvelope].getNextSamples (pe, num);
+
+    float level1[maxChunk], level2[maxChunk], spread[maxChunk], noise[maxChunk];
+    float foldAmount[maxChunk], drive[maxChunk], volume[maxChunk], scratch[maxChunk];
+
+    fillSmoothed (level1Smoother, level1, num);
+    fillSmoothed (modLevel1, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        level1[i] = std::max (level1[i] + scratch[i], 0.0f);
+
+    fillSmoothed (level2Smoother, level2, num);
+    fillSmoothed (modLevel2, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        level2[i] = std::max (level2[i] + scratch[i], 0.0f);
+
+    fillSmoothed (spreadSmoother, spread, num);
+    fillSmoothed (modSpread, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        spread[i] = clamp01 (spread[i] + scratch[i]);
+
+    fillSmoothed (noiseSmoother, noise, num);
+    fillSmoothed (modNoise, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        noise[i] += scratch[i];
+
+    fillSmoothed (foldSmoother, foldAmount, num);
+    fillSmoothed (modFold, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        foldAmount[i] = clamp01 (foldAmount[i] + scratch[i]);
+
+    fillSmoothed (driveSmoother, drive, num);
+    fillSmoothed (modDrive, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        drive[i] = std::clamp (drive[i] + 9.0f * scratch[i], 1.0f, 10.0f);
+
+    fillSmoothed (volumeSmoother, volume, num);
+    fillSmoothed (modVolume, scratch, num);
+
+    for (int i = 0; i < num; ++i)
+        volume[i] = clamp01 (volume[i] + scratch[i]);
+
+    float pitchModulation[maxChunk], cutoffInput[maxChunk], cutoffModulation[maxChunk], resonance[maxChunk];
+
+    if (! run.pitchHolds)
+        fillSmoothed (modPitch, pitchModulation, num);
+
+    if (v.filterOn)
+    {
+        fillSmoothed (cutoffSmoother, cutoffInput, num);
+        fillSmoothed (modCutoff, cutoffModulation, num);
+        fillSmoothed (resonanceSmoother, resonance, num);
+        fillSmoothed (modRes, scratch, num);
+
+        for (int i = 0; i < num; ++i)
+            resonance[i] = clamp01 (resonance[i] + scratch[i]);
+    }
+
     auto& oscillator1 = oscillators[osc1];
     auto& oscillator2 = oscillators[osc2];
     auto& carrierL = oscillators[carrierLeft];
     auto& carrierR = oscillators[carrierRight];
 
-    for (int i = startSample; i < startSample + numSamples; ++i)
+    // 2. Twin channels: while the right carrier copy and every right-channel state equal the
+    //    left ones and neither spread nor noise sets them apart, the right channel would repeat
+    //    the left one sample for sample, so it is computed once and its states copied after.
+    bool twin = carrierR.runsLike (carrierL)
+                && filterRight.hasSameStateAs (filterLeft)
+                && dcRight.hasSameStateAs (dcLeft)
+                && foldRight.hasSameStateAs (foldLeft);
+
+    for (int i = 0; i < num && twin; ++i)
+        twin = spread[i] == 0.0f && ! (noise[i] >= 0.0f && std::min (noise[i], 1.0f) > 0.0001f);
+
+    const bool needVibrato = v.tremor != 0.0f || v.flux != 0.0f;
+    const bool needFilterLfo = v.filterOn && v.vein > 0.001f;
+
+    float outL[maxChunk], outR[maxChunk];
+
+    for (int i = 0; i < num; ++i)
     {
-        // 1. Glide.
+        // Glide.
         glideFrequency += (targetFrequency - glideFrequency) * (1.0 - glideCoefficient);
 
-        // 2. The voice's own LFOs, read before their phases advance.
-        const float w = 2.0f * readVoiceLfo (vibratoTable, vibratoPhase) - 1.0f;
-        const float u = readVoiceLfo (filterLfoTable, filterLfoPhase);
-        vibratoPhase += vibratoIncrement;
-        vibratoPhase -= std::floor (vibratoPhase);
-        filterLfoPhase += filterLfoIncrement;
-        filterLfoPhase -= std::floor (filterLfoPhase);
+        // The voice's own LFOs, read before their phases advance (only where they act).
+        const float w = needVibrato ? 2.0f * readVoiceLfo (run.vibratoTable, run.vibratoPhase) - 1.0f : 0.0f;
+        const float u = needFilterLfo ? readVoiceLfo (run.filterTable, run.filterPhase) : 0.0f;
 
-        // 3. Pitch envelope (runs even when switched off).
-        const float pe = envelopes[pitchEnvelope].getNextSample();
+        run.vibratoPhase += run.vibratoIncrement;
+        run.filterPhase += run.filterIncrement;
 
-        // 4. Pitch.
-        if (! pitchHolds)
+        if (! (run.vibratoPhase >= 0.0 && run.vibratoPhase < 1.0))
+            run.vibratoPhase -= std::floor (run.vibratoPhase);
+
+        if (! (run.filterPhase >= 0.0 && run.filterPhase < 1.0))
+            run.filterPhase -= std::floor (run.filterPhase);
+
+        // Pitch.
+        if (! run.pitchHolds)
         {
-            const float semitones = std::clamp (2.0f * w * v.tremor + 2.0f * nextSmoothed (modPitch)
-                                                    + (float) pitchBend + pe * v.pitchEnvelopeAmount,
+            const float semitones = std::clamp (2.0f * w * v.tremor + 2.0f * pitchModulation[i]
+                                                    + (float) pitchBend + pe[i] * v.pitchEnvelopeAmount,
                                                 -48.0f, 48.0f);
 
             if (semitones != lastSemitones)
@@ -408,135 +544,131 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
 
         const double note = lastPitchFactor * glideFrequency;
 
-        // 5. Levels and index scale.
-        const float level1 = std::max (nextSmoothed (level1Smoother) + nextSmoothed (modLevel1), 0.0f);
-        const float level2 = std::max (nextSmoothed (level2Smoother) + nextSmoothed (modLevel2), 0.0f);
+        // Levels and index scale.
+        const float l1 = level1[i];
+        const float l2 = level2[i];
         const float indexScale = 1.0f + w * v.flux;
 
-        // 6. Modulator 1.
+        // Modulator 1.
         oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1);
         const float o1 = oscillator1.next (0.0);
-        const float e1 = envelopes[env1].getNextSample();
-        const float m1 = o1 * e1;
-        const double pm1 = 12.0 * indexScale * level1 * m1;
+        const float m1 = o1 * e1[i];
+        const double pm1 = 12.0 * indexScale * l1 * m1;
 
-        // 7. Modulator 2 and the routing.
+        // Modulator 2 and the routing.
         oscillator2.setFrequency (v.mod2Tracking ? note * v.f2 : v.f2);
-        float o2 = 0.0f, e2 = 0.0f;
+        float o2 = 0.0f;
+        const float level2Envelope = e2[i];
         double carrierModulation = 0.0;
 
         switch (v.routing)
         {
             case parallel:
                 o2 = oscillator2.next (0.0);
-                e2 = envelopes[env2].getNextSample();
-                carrierModulation = 12.0 * indexScale * level2 * e2 * o2 + pm1;
+                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2 + pm1;
                 break;
 
             case stack:
                 o2 = oscillator2.next (pm1);
-                e2 = envelopes[env2].getNextSample();
-                carrierModulation = 12.0 * indexScale * level2 * e2 * o2 + pm1;
+                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2 + pm1;
                 break;
 
             case ring:
                 o2 = oscillator2.next (0.0);
-                e2 = envelopes[env2].getNextSample();
-                carrierModulation = 12.0 * indexScale * level1 * level2 * m1 * e2 * o2;
+                carrierModulation = 12.0 * indexScale * l1 * l2 * m1 * level2Envelope * o2;
                 break;
 
             case feedback:
                 o2 = oscillator2.next (6.0 * feedbackSample + pm1);
-                e2 = envelopes[env2].getNextSample();
-                feedbackSample = e2 * o2;
-                carrierModulation = 12.0 * indexScale * level2 * feedbackSample;
+                feedbackSample = level2Envelope * o2;
+                carrierModulation = 12.0 * indexScale * l2 * feedbackSample;
                 break;
 
             case mix:
                 o2 = oscillator2.next (0.0);
-                e2 = envelopes[env2].getNextSample();
                 break;
 
             case series:
             default:
                 o2 = oscillator2.next (pm1);
-                e2 = envelopes[env2].getNextSample();
-                carrierModulation = 12.0 * indexScale * level2 * e2 * o2;
+                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2;
                 break;
         }
 
-        // 8. Carrier frequencies, the right copy spread up to 15 cents sharp.
+        // Carrier frequencies, the right copy spread up to 15 cents sharp.
         const double leftFrequency = v.carrierTracking ? note * v.fc : v.fc;
-        const float spread = clamp01 (nextSmoothed (spreadSmoother) + nextSmoothed (modSpread));
         carrierL.setFrequency (leftFrequency);
-        carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread)));
 
-        // 9. Hard sync to modulator 1.
+        if (! twin)
+            carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread[i])));
+
+        // Hard sync to modulator 1.
         if (v.sync && oscillator1.wrapped)
         {
             carrierL.phase = (double) oscillator1.wrapFraction * carrierL.increment;
-            carrierR.phase = (double) oscillator1.wrapFraction * carrierR.increment;
+
+            if (! twin)
+                carrierR.phase = (double) oscillator1.wrapFraction * carrierR.increment;
         }
 
-        // 10. Carriers.
+        // Carriers.
         const float cL = carrierL.next (carrierModulation);
-        const float cR = carrierR.next (carrierModulation);
-        const float e3 = envelopes[env3].getNextSample();
+        const float cR = twin ? cL : carrierR.next (carrierModulation);
+        const float carrierEnvelope = e3[i];
 
-        // 11. Noise.
-        float outL, outR;
-        const float noise = nextSmoothed (noiseSmoother) + nextSmoothed (modNoise);
-        const float noiseAmount = std::min (noise, 1.0f);
+        // Noise.
+        float outLeft, outRight;
+        const float noiseAmount = std::min (noise[i], 1.0f);
 
-        if (noise >= 0.0f && noiseAmount > 0.0001f)
+        if (noise[i] >= 0.0f && noiseAmount > 0.0001f)
         {
             const float nL = (float) (int32_t) xorshiftStep (noiseSeedLeft) * (1.0f / 2147483648.0f);
             const float nR = (float) (int32_t) xorshiftStep (noiseSeedRight) * (1.0f / 2147483648.0f);
-            outL = (noiseAmount * nL + (1.0f - noiseAmount) * cL) * e3;
-            outR = (noiseAmount * nR + (1.0f - noiseAmount) * cR) * e3;
+            outLeft = (noiseAmount * nL + (1.0f - noiseAmount) * cL) * carrierEnvelope;
+            outRight = (noiseAmount * nR + (1.0f - noiseAmount) * cR) * carrierEnvelope;
         }
         else
         {
-            outL = cL * e3;
-            outR = cR * e3;
+            outLeft = cL * carrierEnvelope;
+            outRight = cR * carrierEnvelope;
         }
 
-        // 12. Velocity and expression.
-        outL *= v.gain;
-        outR *= v.gain;
+        // Velocity and expression.
+        outLeft *= v.gain;
+        outRight *= v.gain;
 
-        // 13. The Mix routing sounds the modulators directly.
+        // The Mix routing sounds the modulators directly.
         if (v.routing == mix)
         {
-            const float direct = (level1 * m1 + level2 * e2 * o2) * v.gain;
-            outL += direct;
-            outR += direct;
+            const float direct = (l1 * m1 + l2 * level2Envelope * o2) * v.gain;
+            outLeft += direct;
+            outRight += direct;
         }
 
-        // 14. XOR.
+        // XOR.
         if (xorMask != 0)
         {
-            outL = xorStage (outL, xorMask);
-            outR = xorStage (outR, xorMask);
+            outLeft = xorStage (outLeft, xorMask);
+            outRight = xorStage (outRight, xorMask);
         }
 
-        // 15. Filter.
+        // Filter.
         if (v.filterOn)
         {
-            const float cutoffInput = nextSmoothed (cutoffSmoother);
-            const float cutoffModulation = nextSmoothed (modCutoff);
-
-            if (cutoffInput != lastCutoffInput || cutoffModulation != lastCutoffModulation)
+            if (cutoffInput[i] != lastCutoffInput || cutoffModulation[i] != lastCutoffModulation)
             {
-                lastCutoffInput = cutoffInput;
-                lastCutoffModulation = cutoffModulation;
-                const float m = std::pow (clamp01 ((cutoffInput - 20.0f) / 19980.0f), 0.2299f) + cutoffModulation;
+                if (cutoffInput[i] != lastCutoffInput)
+                    lastCutoffShape = std::pow (clamp01 ((cutoffInput[i] - 20.0f) / 19980.0f), 0.2299f);
+
+                lastCutoffInput = cutoffInput[i];
+                lastCutoffModulation = cutoffModulation[i];
+                const float m = lastCutoffShape + cutoffModulation[i];
                 lastBaseCutoff = std::pow (clamp01 (m), 4.349717f) * 19980.0f + 20.0f;
             }
 
             float lfoFactor = 1.0f;
 
-            if (v.vein > 0.001f)
+            if (needFilterLfo)
             {
                 const float lfoInput = (2.0f * u - 1.0f) * 2.0f * v.vein;
 
@@ -550,88 +682,101 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
             }
 
             float cutoff = std::clamp (lastBaseCutoff * lfoFactor, 20.0f, 20000.0f);
-            float resonance = clamp01 (nextSmoothed (resonanceSmoother) + nextSmoothed (modRes));
+            float r = resonance[i];
 
             if (! std::isfinite (cutoff))
                 cutoff = lastUsedCutoff;
 
-            if (! std::isfinite (resonance))
-                resonance = lastUsedResonance;
+            if (! std::isfinite (r))
+                r = lastUsedResonance;
 
             lastUsedCutoff = cutoff;
-            lastUsedResonance = resonance;
+            lastUsedResonance = r;
 
-            if (std::abs (cutoff - filterCacheCutoff) > 1.5f || std::abs (resonance - filterCacheResonance) > 0.002f)
+            if (std::abs (cutoff - filterCacheCutoff) > 1.5f || std::abs (r - filterCacheResonance) > 0.002f)
             {
                 filterCacheCutoff = cutoff;
-                filterCacheResonance = resonance;
-                filterLeft.setCoefficients (cutoff, resonance, sampleRate);
+                filterCacheResonance = r;
+                filterLeft.setCoefficients (cutoff, r, sampleRate);
                 filterRight.copyCoefficientsFrom (filterLeft);
             }
 
-            outL = filterLeft.process (outL, v.filterType);
-            outR = filterRight.process (outR, v.filterType);
+            outLeft = filterLeft.process (outLeft, v.filterType);
+            outRight = twin ? outLeft : filterRight.process (outRight, v.filterType);
         }
 
-        // 16. DC blocker.
-        outL = dcLeft.process (outL);
-        outR = dcRight.process (outR);
+        // DC blocker.
+        outLeft = dcLeft.process (outLeft);
+        outRight = twin ? outLeft : dcRight.process (outRight);
 
-        // 17. Fold.
-        const float foldAmount = clamp01 (nextSmoothed (foldSmoother) + nextSmoothed (modFold));
-        outL = foldLeft.process (outL, foldAmount, sineTable);
-        outR = foldRight.process (outR, foldAmount, sineTable);
+        // Fold.
+        outLeft = foldLeft.process (outLeft, foldAmount[i]);
+        outRight = twin ? outLeft : foldRight.process (outRight, foldAmount[i]);
 
-        // 18. Drive (tanh even at a drive of 1).
-        const float drive = std::clamp (nextSmoothed (driveSmoother) + 9.0f * nextSmoothed (modDrive), 1.0f, 10.0f);
-        outL = fastTanh (drive * outL);
-        outR = fastTanh (drive * outR);
-
-        // 19. Volume.
-        const float volume = clamp01 (nextSmoothed (volumeSmoother) + nextSmoothed (modVolume));
-        outL *= volume;
-        outR *= volume;
-
-        // 20. Fade-in after a note start (the first sample is silent).
-        if (rampCountdown > 0)
-        {
-            const float rampGain = 1.0f - (float) rampCountdown / (float) rampLength;
-            outL *= rampGain;
-            outR *= rampGain;
-            --rampCountdown;
-        }
-
-        // 21. Fade-out after a hard stop.
-        if (killCountdown > 0)
-        {
-            const float killGain = (float) killCountdown / (float) killLength;
-            outL *= killGain;
-            outR *= killGain;
-
-            if (--killCountdown == 0)
-            {
-                for (auto& envelope : envelopes)
-                    envelope.reset();
-
-                clearCurrentNote();
-                break;
-            }
-        }
-
-        // 22. Output.
-        left[i] += std::isfinite (outL) ? outL : 0.0f;
-
-        if (right != nullptr)
-            right[i] += std::isfinite (outR) ? outR : 0.0f;
+        outL[i] = outLeft;
+        outR[i] = outRight;
     }
 
-    vibratoLfo.phase.store (vibratoPhase, std::memory_order_relaxed);
-    filterLfo.phase.store (filterLfoPhase, std::memory_order_relaxed);
+    if (twin)
+    {
+        carrierR.copyRunningStateFrom (carrierL);
+        filterRight = filterLeft;
+        dcRight = dcLeft;
+        foldRight = foldLeft;
+    }
 
-    clearNonFiniteStates();
+    // 3. Drive (tanh even at a drive of 1) and volume, over the whole chunk.
+    for (int i = 0; i < num; ++i)
+        outL[i] = fastTanh (drive[i] * outL[i]) * volume[i];
 
-    if (! envelopes[env3].isActive() && getCurrentlyPlayingSound() != nullptr)
-        clearCurrentNote();
+    for (int i = 0; i < num; ++i)
+        outR[i] = twin ? outL[i] : fastTanh (drive[i] * outR[i]) * volume[i];
+
+    // 4. Fades after a note start (the first sample is silent) and after a hard stop.
+    if (rampCountdown > 0 || killCountdown > 0)
+    {
+        for (int i = 0; i < num; ++i)
+        {
+            if (rampCountdown > 0)
+            {
+                const float rampGain = 1.0f - (float) rampCountdown / (float) rampLength;
+                outL[i] *= rampGain;
+                outR[i] *= rampGain;
+                --rampCountdown;
+            }
+
+            if (killCountdown > 0)
+            {
+                const float killGain = (float) killCountdown / (float) killLength;
+                outL[i] *= killGain;
+                outR[i] *= killGain;
+
+                if (--killCountdown == 0)
+                {
+                    for (auto& envelope : envelopes)
+                        envelope.reset();
+
+                    clearCurrentNote();
+
+                    // The fade's last sample stays silent.
+                    addFinite (left, outL, i);
+
+                    if (right != nullptr)
+                        addFinite (right, outR, i);
+
+                    return false;
+                }
+            }
+        }
+    }
+
+    // 5. Output.
+    addFinite (left, outL, num);
+
+    if (right != nullptr)
+        addFinite (right, outR, num);
+
+    return true;
 }
 
 } // namespace bb

@@ -104,7 +104,25 @@ private:
         return block->mod[(size_t) (destination - 1)].load (std::memory_order_relaxed);
     }
 
-    float nextSmoothed (int index) noexcept  { return smoothers[index].getNextValue(); }
+    /** Samples rendered at a time: the envelopes and smoothers are computed for a chunk
+        first, then the oscillators and the output chain run through it. */
+    static constexpr int maxChunk = 64;
+
+    /** The next `num` values of a smoother, as `num` calls of getNextValue() give them. */
+    void fillSmoothed (int index, float* dest, int num) noexcept;
+
+    /** Per-block reading state of the voice's private LFOs. */
+    struct LfoRun
+    {
+        const float* vibratoTable = nullptr;
+        const float* filterTable = nullptr;
+        double vibratoPhase = 0.0, filterPhase = 0.0;
+        double vibratoIncrement = 0.0, filterIncrement = 0.0;
+        bool pitchHolds = false;
+    };
+
+    /** Renders up to maxChunk samples; false when the hard-stop fade ended and freed the voice. */
+    bool renderChunk (float* left, float* right, int numSamples, LfoRun& run) noexcept;
 
     /** Clears filter, DC and fold states that have become NaN or infinite. */
     void clearNonFiniteStates() noexcept;
@@ -166,10 +184,9 @@ private:
     float lastSemitones = 0.0f;
     double lastPitchFactor = 1.0;
     float lastCutoffInput = -1.0f, lastCutoffModulation = 0.0f, lastBaseCutoff = 20000.0f;
+    float lastCutoffShape = 1.0f;
     float lastLfoInput = 0.0f, lastLfoFactor = 1.0f;
     float lastUsedCutoff = 20000.0f, lastUsedResonance = 0.0f;
-
-    const float* sineTable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FMVoice)
 };

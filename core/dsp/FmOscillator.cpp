@@ -12,8 +12,6 @@ namespace bb
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925286766559;
-
     // Every oscillator of every voice in the process starts from its own seeds.
     std::atomic<uint32_t> oscillatorSeedCounter { 0x12345678u };
 
@@ -116,44 +114,18 @@ float FmOscillator::sample (int waveToUse, double x) noexcept
     }
 }
 
-float FmOscillator::next (double phaseModulation) noexcept
+double FmOscillator::nextDriftOffset() noexcept
 {
-    double driftOffset = 0.0;
+    const double state = (double) xorshiftStep (driftState);
+    driftRate += (state * (2.0 / 4294967295.0) - 1.0) * driftWalkScale;
+    driftRate = std::clamp (driftRate, 0.05, 5.0);
 
-    if (drift > 0.0f)
-    {
-        const double state = (double) xorshiftStep (driftState);
-        driftRate += (state * (2.0 / 4294967295.0) - 1.0) * driftWalkScale;
-        driftRate = std::clamp (driftRate, 0.05, 5.0);
+    driftPhase += driftRate * inverseSampleRate;
 
-        driftPhase += driftRate * inverseSampleRate;
+    if (driftPhase >= 1.0)
+        driftPhase -= 1.0;
 
-        if (driftPhase >= 1.0)
-            driftPhase -= 1.0;
-
-        driftOffset = (double) SineTable::lookup (sineTable, driftPhase) * (double) (drift * drift) * 0.04;
-    }
-
-    double x = phaseModulation * (1.0 / twoPi) + phase + driftOffset;
-
-    // A runaway modulation must not reach the table index as NaN or infinity.
-    if (! std::isfinite (x))
-        x = phase;
-
-    const float value = sample (wave, x - std::floor (x));
-
-    const double p = phase + increment;
-    wrapped = p >= 1.0;
-
-    if (wrapped)
-        wrapFraction = (float) std::min ((1.0 - phase) / increment, 1.0);
-
-    phase = p - std::floor (p);
-
-    if (! (phase >= 0.0 && phase < 1.0))
-        phase = 0.0;
-
-    return value;
+    return (double) SineTable::lookup (sineTable, driftPhase) * (double) (drift * drift) * 0.04;
 }
 
 } // namespace bb

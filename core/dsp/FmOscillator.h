@@ -1,5 +1,10 @@
 #pragma once
 
+#include "SineTable.h"
+#include "XorShift.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace bb
@@ -38,13 +43,58 @@ public:
     }
 
     /** Returns one sample with the given phase modulation (radians) and advances. */
-    float next (double phaseModulation) noexcept;
+    inline float next (double phaseModulation) noexcept
+    {
+        double x = phaseModulation * (1.0 / twoPi) + phase;
+
+        if (drift > 0.0f)
+            x += nextDriftOffset();
+
+        // A runaway modulation must not reach the table index as NaN or infinity.
+        if (! std::isfinite (x))
+            x = phase;
+
+        const float value = wave == sine ? SineTable::lookup (sineTable, x - std::floor (x))
+                                         : sample (wave, x - std::floor (x));
+
+        const double p = phase + increment;
+        wrapped = p >= 1.0;
+
+        if (wrapped)
+            wrapFraction = (float) std::min ((1.0 - phase) / increment, 1.0);
+
+        // Below 1 the fraction is the sum itself; a step of a whole cycle or more needs the floor.
+        phase = (p >= 0.0 && p < 1.0) ? p : p - std::floor (p);
+
+        if (! (phase >= 0.0 && phase < 1.0))
+            phase = 0.0;
+
+        return value;
+    }
 
     /** The waveform function at x (0 <= x < 1) for the current increment. */
     float sample (int waveToUse, double x) noexcept;
 
     /** Two-sided polynomial step correction around a discontinuity at t = 0. */
     static double blep (double t, double dt) noexcept;
+
+    /** Copies the phase, wrap and triangle states of another oscillator (a twin carrier). */
+    void copyRunningStateFrom (const FmOscillator& other) noexcept
+    {
+        frequency = other.frequency;
+        increment = other.increment;
+        phase = other.phase;
+        wrapped = other.wrapped;
+        wrapFraction = other.wrapFraction;
+        triangleState = other.triangleState;
+    }
+
+    /** True when this oscillator would run exactly like `other` given the same inputs. */
+    bool runsLike (const FmOscillator& other) const noexcept
+    {
+        return phase == other.phase && triangleState == other.triangleState && wave == other.wave
+            && table == other.table && wave != noise && drift <= 0.0f && other.drift <= 0.0f;
+    }
 
     double sampleRate = 44100.0;
     double frequency = 440.0;
@@ -66,6 +116,11 @@ public:
     uint32_t driftState = 0;
 
 private:
+    static constexpr double twoPi = 6.283185307179586476925286766559;
+
+    /** Advances the drift walk by one sample and returns its phase offset in cycles. */
+    double nextDriftOffset() noexcept;
+
     const float* sineTable;
     double inverseSampleRate = 1.0 / 44100.0;
     double driftWalkScale = 1.0 / 44100.0;   // (44100 / sample rate) / sample rate

@@ -61,6 +61,12 @@ public:
 
     double getK() const noexcept  { return k; }
 
+    /** True when both channels hold the same states (they then filter alike). */
+    bool hasSameStateAs (const SvfFilter& other) const noexcept
+    {
+        return ic1 == other.ic1 && ic2 == other.ic2 && k == other.k && a1 == other.a1;
+    }
+
 private:
     double a1 = 1.0, a2 = 0.0, a3 = 0.0, k = 2.0;
     double ic1 = 0.0, ic2 = 0.0;

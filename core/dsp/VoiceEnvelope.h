@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+
 namespace bb
 {
 
@@ -124,6 +126,22 @@ public:
         }
 
         return envelopeValue;
+    }
+
+    /** The next `num` values, as `num` calls of getNextSample() would give them. */
+    void getNextSamples (float* dest, int num) noexcept
+    {
+        if (state == State::sustain || state == State::idle)
+        {
+            if (state == State::sustain)
+                envelopeValue = parameters.sustain;
+
+            std::fill (dest, dest + num, state == State::sustain ? envelopeValue : 0.0f);
+            return;
+        }
+
+        for (int i = 0; i < num; ++i)
+            dest[i] = getNextSample();
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "FastSine.h"
 #include "FastTanh.h"
-#include "SineTable.h"
 
 #include <cmath>
 
@@ -27,6 +27,12 @@ struct DcBlocker
     {
         if (! (std::isfinite (previousInput) && std::isfinite (previousOutput)))
             reset();
+    }
+
+    bool hasSameStateAs (const DcBlocker& other) const noexcept
+    {
+        return previousInput == other.previousInput && previousOutput == other.previousOutput
+            && coefficient == other.coefficient;
     }
 
     inline float process (float input) noexcept
@@ -71,8 +77,15 @@ struct FoldStage
             reset();
     }
 
-    /** Folds one sample; `sine` is the process-wide sine table. */
-    inline float process (float x, float amountValue, const float* sine) noexcept
+    bool hasSameStateAs (const FoldStage& other) const noexcept
+    {
+        return previousFold == other.previousFold && previousInput == other.previousInput
+            && previousOutput == other.previousOutput && coefficient == other.coefficient;
+    }
+
+    /** Folds one sample. The sines come from a polynomial that is more exact than the
+        process-wide table (the table argument is kept for callers that pass it). */
+    inline float process (float x, float amountValue, const float* = nullptr) noexcept
     {
         const float a = amountValue;
 
@@ -83,10 +96,10 @@ struct FoldStage
 
         // sin (pi / 2 * u) is a quarter of a cycle per unit of u.
         const float u = x * (1.0f + 15.0f * a2) + 0.35f * a2 * previousFold + 0.15f * a;
-        float y = SineTable::sinCycles (sine, 0.25 * (double) u);
+        float y = sinCyclesFast (0.25f * u);
 
         if (a > 0.3f)
-            y += (SineTable::sinCycles (sine, 0.5 * (double) y) - y) * (a - 0.3f) * 1.4285715f * 0.5f;
+            y += (sinCyclesFast (0.5f * y) - y) * (a - 0.3f) * 1.4285715f * 0.5f;
 
         if (a > 0.6f)
             y += (fastTanh (2.5f * y) - y) * (a - 0.6f) * 2.5f;
