@@ -70,7 +70,9 @@ void bindBlock (VoiceParameterBlock& b, juce::AudioProcessorValueTreeState& s)
 
 void BM_EightVoicesHeavyPatch (benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Scoped to the run, declared first so that it ends last: a static initialiser would shut
+    // JUCE down at process exit, after JUCE's own statics (its shutdown list) are destroyed.
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
     auto processor = std::make_unique<BenchProcessor>();
     VoiceParameterBlock block;
     HarmonicTable tables[3];
@@ -153,3 +155,10 @@ void BM_EightVoicesHeavyPatch (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EightVoicesHeavyPatch)->Unit (benchmark::kMicrosecond);
+
+// The build that produced the figures, printed in the run's context.
+[[maybe_unused]] static const bool buildTypeNoted = []
+{
+    benchmark::AddCustomContext ("tessorix_build_type", TESSORIX_BENCH_BUILD_TYPE);
+    return true;
+}();

@@ -340,12 +340,24 @@ void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
 
     if (! smoother.isSmoothing())
     {
-        std::fill (dest, dest + num, smoother.getTargetValue());
+        fillChunk (dest, smoother.getTargetValue());
         return;
     }
 
     for (int i = 0; i < num; ++i)
         dest[i] = smoother.getNextValue();
+}
+
+bool FMVoice::fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept
+{
+    if (envelope.isSteady())
+    {
+        fillChunk (dest, envelope.getNextSample());
+        return true;
+    }
+
+    envelope.getNextSamples (dest, num);
+    return false;
 }
 
 void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
@@ -421,57 +433,26 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     const auto& v = values;
 
     // 1. Envelopes and smoothed controls of the whole chunk. Each envelope and smoother
-    //    advances once per sample in which it is used, as in a sample-by-sample loop.
+    //    advances once per sample in which it is used, as in a sample-by-sample loop; one
+    //    that holds still gives a single value for the chunk.
     float e1[maxChunk], e2[maxChunk], e3[maxChunk], pe[maxChunk];
-    envelopes[env1].getNextSamples (e1, num);
-    envelopes[env2].getNextSamples (e2, num);
-    envelopes[env3].getNextSamples (e3, num);
-    envelopes[pitchEnvelope].getNextSamples (pe, num);
+    fillEnvelope (envelopes[env1], e1, num);
+    fillEnvelope (envelopes[env2], e2, num);
+    fillEnvelope (envelopes[env3], e3, num);
+    fillEnvelope (envelopes[pitchEnvelope], pe, num);
 
     float level1[maxChunk], level2[maxChunk], spread[maxChunk], noise[maxChunk];
     float foldAmount[maxChunk], drive[maxChunk], volume[maxChunk], scratch[maxChunk];
 
-    fillSmoothed (level1Smoother, level1, num);
-    fillSmoothed (modLevel1, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        level1[i] = std::max (level1[i] + scratch[i], 0.0f);
-
-    fillSmoothed (level2Smoother, level2, num);
-    fillSmoothed (modLevel2, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        level2[i] = std::max (level2[i] + scratch[i], 0.0f);
-
-    fillSmoothed (spreadSmoother, spread, num);
-    fillSmoothed (modSpread, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        spread[i] = clamp01 (spread[i] + scratch[i]);
-
-    fillSmoothed (noiseSmoother, noise, num);
-    fillSmoothed (modNoise, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        noise[i] += scratch[i];
-
-    fillSmoothed (foldSmoother, foldAmount, num);
-    fillSmoothed (modFold, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        foldAmount[i] = clamp01 (foldAmount[i] + scratch[i]);
-
-    fillSmoothed (driveSmoother, drive, num);
-    fillSmoothed (modDrive, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        drive[i] = std::clamp (drive[i] + 9.0f * scratch[i], 1.0f, 10.0f);
-
-    fillSmoothed (volumeSmoother, volume, num);
-    fillSmoothed (modVolume, scratch, num);
-
-    for (int i = 0; i < num; ++i)
-        volume[i] = clamp01 (volume[i] + scratch[i]);
+    combineSmoothed (level1Smoother, modLevel1, level1, scratch, num, [] (float a, float b) { return std::max (a + b, 0.0f); });
+    combineSmoothed (level2Smoother, modLevel2, level2, scratch, num, [] (float a, float b) { return std::max (a + b, 0.0f); });
+    const bool spreadHolds = combineSmoothed (spreadSmoother, modSpread, spread, scratch, num,
+                                              [] (float a, float b) { return clamp01 (a + b); });
+    const bool noiseHolds = combineSmoothed (noiseSmoother, modNoise, noise, scratch, num, [] (float a, float b) { return a + b; });
+    combineSmoothed (foldSmoother, modFold, foldAmount, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
+    combineSmoothed (driveSmoother, modDrive, drive, scratch, num,
+                     [] (float a, float b) { return std::clamp (a + 9.0f * b, 1.0f, 10.0f); });
+    combineSmoothed (volumeSmoother, modVolume, volume, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
 
     float pitchModulation[maxChunk], cutoffInput[maxChunk], cutoffModulation[maxChunk], resonance[maxChunk];
 
@@ -482,11 +463,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     {
         fillSmoothed (cutoffSmoother, cutoffInput, num);
         fillSmoothed (modCutoff, cutoffModulation, num);
-        fillSmoothed (resonanceSmoother, resonance, num);
-        fillSmoothed (modRes, scratch, num);
-
-        for (int i = 0; i < num; ++i)
-            resonance[i] = clamp01 (resonance[i] + scratch[i]);
+        combineSmoothed (resonanceSmoother, modRes, resonance, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
     }
 
     auto& oscillator1 = oscillators[osc1];
@@ -502,7 +479,9 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
                 && dcRight.hasSameStateAs (dcLeft)
                 && foldRight.hasSameStateAs (foldLeft);
 
-    for (int i = 0; i < num && twin; ++i)
+    const int twinChecks = spreadHolds && noiseHolds ? 1 : num;
+
+    for (int i = 0; i < twinChecks && twin; ++i)
         twin = spread[i] == 0.0f && ! (noise[i] >= 0.0f && std::min (noise[i], 1.0f) > 0.0001f);
 
     const bool needVibrato = v.tremor != 0.0f || v.flux != 0.0f;
@@ -551,7 +530,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
         // Modulator 1.
         oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1);
-        const float o1 = oscillator1.next (0.0);
+        const float o1 = oscillator1.nextUnmodulated();
         const float m1 = o1 * e1[i];
         const double pm1 = 12.0 * indexScale * l1 * m1;
 
@@ -564,7 +543,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         switch (v.routing)
         {
             case parallel:
-                o2 = oscillator2.next (0.0);
+                o2 = oscillator2.nextUnmodulated();
                 carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2 + pm1;
                 break;
 
@@ -574,7 +553,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
                 break;
 
             case ring:
-                o2 = oscillator2.next (0.0);
+                o2 = oscillator2.nextUnmodulated();
                 carrierModulation = 12.0 * indexScale * l1 * l2 * m1 * level2Envelope * o2;
                 break;
 
@@ -585,7 +564,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
                 break;
 
             case mix:
-                o2 = oscillator2.next (0.0);
+                o2 = oscillator2.nextUnmodulated();
                 break;
 
             case series:
@@ -729,8 +708,11 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     for (int i = 0; i < num; ++i)
         outL[i] = fastTanh (drive[i] * outL[i]) * volume[i];
 
-    for (int i = 0; i < num; ++i)
-        outR[i] = twin ? outL[i] : fastTanh (drive[i] * outR[i]) * volume[i];
+    if (! twin)
+        for (int i = 0; i < num; ++i)
+            outR[i] = fastTanh (drive[i] * outR[i]) * volume[i];
+
+    const float* rightOut = twin ? outL : outR;
 
     // 4. Fades after a note start (the first sample is silent) and after a hard stop.
     if (rampCountdown > 0 || killCountdown > 0)
@@ -762,7 +744,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
                     addFinite (left, outL, i);
 
                     if (right != nullptr)
-                        addFinite (right, outR, i);
+                        addFinite (right, rightOut, i);
 
                     return false;
                 }
@@ -774,7 +756,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     addFinite (left, outL, num);
 
     if (right != nullptr)
-        addFinite (right, outR, num);
+        addFinite (right, rightOut, num);
 
     return true;
 }

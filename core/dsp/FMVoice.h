@@ -111,6 +111,36 @@ private:
     /** The next `num` values of a smoother, as `num` calls of getNextValue() give them. */
     void fillSmoothed (int index, float* dest, int num) noexcept;
 
+    /** Fills a whole chunk array with one value (a fixed count, so that the loop vectorises). */
+    static void fillChunk (float* dest, float value) noexcept
+    {
+        for (int i = 0; i < maxChunk; ++i)
+            dest[i] = value;
+    }
+
+    /** combine (first, second) of two smoothers' values through a chunk, into `dest`.
+        Returns true when the value holds through the whole chunk. */
+    template <typename Combine>
+    bool combineSmoothed (int first, int second, float* dest, float* scratch, int num, Combine combine) noexcept
+    {
+        if (! smoothers[first].isSmoothing() && ! smoothers[second].isSmoothing())
+        {
+            fillChunk (dest, combine (smoothers[first].getTargetValue(), smoothers[second].getTargetValue()));
+            return true;
+        }
+
+        fillSmoothed (first, dest, num);
+        fillSmoothed (second, scratch, num);
+
+        for (int i = 0; i < num; ++i)
+            dest[i] = combine (dest[i], scratch[i]);
+
+        return false;
+    }
+
+    /** An envelope's values through a chunk, into `dest`; true when the value holds. */
+    static bool fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept;
+
     /** Per-block reading state of the voice's private LFOs. */
     struct LfoRun
     {

@@ -114,6 +114,19 @@ float FmOscillator::sample (int waveToUse, double x) noexcept
     }
 }
 
+void FmOscillator::wrapAround (double p) noexcept
+{
+    wrapped = p >= 1.0;
+
+    if (wrapped)
+        wrapFraction = (float) std::min ((1.0 - phase) / increment, 1.0);
+
+    phase = p - std::floor (p);
+
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
+}
+
 double FmOscillator::nextDriftOffset() noexcept
 {
     const double state = (double) xorshiftStep (driftState);

@@ -54,21 +54,19 @@ public:
         if (! std::isfinite (x))
             x = phase;
 
-        const float value = wave == sine ? SineTable::lookup (sineTable, x - std::floor (x))
-                                         : sample (wave, x - std::floor (x));
+        const float value = valueAt (x - std::floor (x));
+        advance();
+        return value;
+    }
 
-        const double p = phase + increment;
-        wrapped = p >= 1.0;
+    /** next (0.0): without modulation or drift the phase itself is the position in the cycle. */
+    inline float nextUnmodulated() noexcept
+    {
+        if (drift > 0.0f)
+            return next (0.0);
 
-        if (wrapped)
-            wrapFraction = (float) std::min ((1.0 - phase) / increment, 1.0);
-
-        // Below 1 the fraction is the sum itself; a step of a whole cycle or more needs the floor.
-        phase = (p >= 0.0 && p < 1.0) ? p : p - std::floor (p);
-
-        if (! (phase >= 0.0 && phase < 1.0))
-            phase = 0.0;
-
+        const float value = valueAt (phase);
+        advance();
         return value;
     }
 
@@ -117,6 +115,30 @@ public:
 
 private:
     static constexpr double twoPi = 6.283185307179586476925286766559;
+
+    inline float valueAt (double x) noexcept
+    {
+        return wave == sine ? SineTable::lookup (sineTable, x) : sample (wave, x);
+    }
+
+    /** Steps the phase by one increment, noting a wrap for hard sync. */
+    inline void advance() noexcept
+    {
+        const double p = phase + increment;
+
+        if (p >= 0.0 && p < 1.0)
+        {
+            wrapped = false;
+            phase = p;
+        }
+        else
+        {
+            wrapAround (p);
+        }
+    }
+
+    /** The phase step that left 0 ... 1: the wrap flag, its fraction and the new phase. */
+    void wrapAround (double p) noexcept;
 
     /** Advances the drift walk by one sample and returns its phase offset in cycles. */
     double nextDriftOffset() noexcept;

@@ -42,6 +42,9 @@ public:
 
     bool isActive() const noexcept  { return state != State::idle; }
     bool isReleasing() const noexcept  { return state == State::release; }
+
+    /** True in the stages whose value getNextSample() holds (sustain and idle). */
+    bool isSteady() const noexcept  { return state == State::sustain || state == State::idle; }
     float getCurrentValue() const noexcept  { return envelopeValue; }
 
     /** Idle, value 0. */
