@@ -449,7 +449,8 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     const bool spreadHolds = combineSmoothed (spreadSmoother, modSpread, spread, scratch, num,
                                               [] (float a, float b) { return clamp01 (a + b); });
     const bool noiseHolds = combineSmoothed (noiseSmoother, modNoise, noise, scratch, num, [] (float a, float b) { return a + b; });
-    combineSmoothed (foldSmoother, modFold, foldAmount, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
+    const bool foldHolds = combineSmoothed (foldSmoother, modFold, foldAmount, scratch, num,
+                                            [] (float a, float b) { return clamp01 (a + b); });
     combineSmoothed (driveSmoother, modDrive, drive, scratch, num,
                      [] (float a, float b) { return std::clamp (a + 9.0f * b, 1.0f, 10.0f); });
     combineSmoothed (volumeSmoother, modVolume, volume, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
@@ -459,12 +460,21 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     if (! run.pitchHolds)
         fillSmoothed (modPitch, pitchModulation, num);
 
+    // The filter's cutoff and resonance need working out only once when none of their inputs moves.
+    bool filterControlsHold = false;
+
     if (v.filterOn)
     {
+        const bool cutoffHolds = ! smoothers[cutoffSmoother].isSmoothing() && ! smoothers[modCutoff].isSmoothing();
         fillSmoothed (cutoffSmoother, cutoffInput, num);
         fillSmoothed (modCutoff, cutoffModulation, num);
-        combineSmoothed (resonanceSmoother, modRes, resonance, scratch, num, [] (float a, float b) { return clamp01 (a + b); });
+        const bool resonanceHolds = combineSmoothed (resonanceSmoother, modRes, resonance, scratch, num,
+                                                     [] (float a, float b) { return clamp01 (a + b); });
+        filterControlsHold = cutoffHolds && resonanceHolds && ! (v.vein > 0.001f);
     }
+
+    // Below 0.001 the fold passes its input and keeps its states.
+    const bool foldPasses = foldHolds && foldAmount[0] < 0.001f;
 
     auto& oscillator1 = oscillators[osc1];
     auto& oscillator2 = oscillators[osc2];
@@ -632,7 +642,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         }
 
         // Filter.
-        if (v.filterOn)
+        if (v.filterOn && (i == 0 || ! filterControlsHold))
         {
             if (cutoffInput[i] != lastCutoffInput || cutoffModulation[i] != lastCutoffModulation)
             {
@@ -679,7 +689,10 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
                 filterLeft.setCoefficients (cutoff, r, sampleRate);
                 filterRight.copyCoefficientsFrom (filterLeft);
             }
+        }
 
+        if (v.filterOn)
+        {
             outLeft = filterLeft.process (outLeft, v.filterType);
             outRight = twin ? outLeft : filterRight.process (outRight, v.filterType);
         }
@@ -689,8 +702,11 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         outRight = twin ? outLeft : dcRight.process (outRight);
 
         // Fold.
-        outLeft = foldLeft.process (outLeft, foldAmount[i]);
-        outRight = twin ? outLeft : foldRight.process (outRight, foldAmount[i]);
+        if (! foldPasses)
+        {
+            outLeft = foldLeft.process (outLeft, foldAmount[i]);
+            outRight = twin ? outLeft : foldRight.process (outRight, foldAmount[i]);
+        }
 
         outL[i] = outLeft;
         outR[i] = outRight;
