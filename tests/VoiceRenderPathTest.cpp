@@ -1,0 +1,124 @@
+// The voice's render path: its output does not depend on how the host splits the blocks, and the
+// polynomial sine of the fold stage stays within float rounding of the true sine. (Drift and the
+// noise wave are left out of the block comparisons: their seeds differ from voice to voice.)
+
+#include "VoiceTestRig.h"
+
+#include "core/dsp/FastSine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using voicetest::VoiceRig;
+
+TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
+{
+    double worst = 0.0;
+
+    for (double t = -300.0; t < 300.0; t += 0.0000371)
+    {
+        const auto x = (float) t;
+        worst = std::max (worst, std::abs ((double) bb::sinCyclesFast (x) - std::sin (2.0 * juce::MathConstants<double>::pi * (double) x)));
+    }
+
+    EXPECT_LT (worst, 2.5e-7);
+
+    // Whole and half cycles, and values too large to carry a fraction, are exact zeros.
+    for (float t : { 0.0f, 0.5f, -0.5f, 3.0f, -1.0e5f, 4194304.0f, 1.0e30f,
+                     std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        EXPECT_EQ (bb::sinCyclesFast (t), 0.0f) << t;
+
+    EXPECT_NEAR (bb::sinCyclesFast (0.25f), 1.0f, 2.5e-7f);
+    EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 2.5e-7f);
+}
+
+struct SplitCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+void PrintTo (const SplitCase& c, std::ostream* os)  { *os << c.name; }
+
+/** Renders a chord with a hard stop of one note after 4410 samples, in blocks of blockSize. */
+juce::AudioBuffer<float> renderInBlocks (const SplitCase& c, int blockSize)
+{
+    VoiceRig rig (4);
+    rig.set ("MONO", 0.0f);
+
+    for (const auto& [id, value] : c.settings)
+        rig.set (id, value);
+    rig.noteOn (48, 0.8f);
+    rig.noteOn (55, 0.7f);
+    rig.noteOn (64, 0.9f);
+
+    auto first = rig.render (4410, blockSize);
+    rig.noteOff (55, false);
+    auto second = rig.render (4410, blockSize);
+
+    juce::AudioBuffer<float> out (2, 8820);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        out.copyFrom (ch, 0, first, ch, 0, 4410);
+        out.copyFrom (ch, 4410, second, ch, 0, 4410);
+    }
+
+    return out;
+}
+
+class VoiceBlockSplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P (VoiceBlockSplitTest, OutputDoesNotDependOnTheBlockSize)
+{
+    const auto reference = renderInBlocks (GetParam(), 512);
+
+    for (int blockSize : { 1, 37, 64, 65, 256 })
+    {
+        const auto out = renderInBlocks (GetParam(), blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i))
+                    << "block size " << blockSize << ", channel " << ch << ", sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VoiceBlockSplitTest,
+    ::testing::Values (
+        SplitCase { "init", {} },
+        SplitCase { "stereo", { { "CAR_SPREAD", 0.6f }, { "CAR_NOISE", 0.1f } } },
+        SplitCase { "moving", { { "VEIN", 0.6f }, { "TREMOR", 0.3f }, { "FLUX", 0.4f }, { "PENV_ON", 1.0f },
+                                { "PENV_AMT", 12.0f }, { "FILT_CUTOFF", 3000.0f }, { "FILT_RES", 0.5f } } },
+        SplitCase { "shaped", { { "DISP_AMT", 0.8f }, { "DRIVE", 4.0f }, { "XOR_ON", 1.0f }, { "SYNC", 1.0f },
+                                { "FM_ALGO", 4.0f }, { "MOD1_WAVE", 1.0f }, { "CAR_WAVE", 3.0f } } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (VoiceBlockSplit, SpreadThatReturnsToZeroLeavesTheCopiesApart)
+{
+    // Spread sharpens the right copy; once it is back at 0 both copies run at one pitch again but
+    // keep the phase offset they gathered, so the channels still differ.
+    VoiceRig rig;
+    rig.plainCarrier();
+    rig.noteOn (60);
+    rig.render (2048);
+    rig.set ("CAR_SPREAD", 1.0f);
+    rig.render (8192);
+    rig.set ("CAR_SPREAD", 0.0f);
+    rig.render (4096);
+    const auto out = rig.render (4096);
+
+    float difference = 0.0f;
+
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        difference = std::max (difference, std::abs (out.getSample (0, i) - out.getSample (1, i)));
+
+    EXPECT_GT (difference, 0.01f);
+}
+
+} // namespace
