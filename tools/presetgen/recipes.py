@@ -394,8 +394,8 @@ def fx():
         .lfo(1, "sine", 12, slots=[("pitch", 0.2)]).delay(0.2, 0.6, 0.3, ping=True)
     f("Space Rumble").car(0.5, (0.8, 1.0, 1.0, 2.0), noise=0.3).filt(300, 0.5) \
         .lfo(1, "sine", 0.2, slots=[("cutoff", 0.2)]).out(octave=-1)
-    f("Warp Engine").algo("feedback").car(1, ONE).mod(2, 0.5, 0.25, ONE) \
-        .lfo(1, "saw", 2, slots=[("pitch", 0.5), ("mod2", 0.15)])
+    f("Warp Engine").algo("feedback").car(1, ONE).mod(2, 0.5, 0.12, ONE).filt(3000, 0.3) \
+        .lfo(1, "saw", 0.4, slots=[("pitch", 1.0), ("pitch", 1.0), ("mod2", 0.2), ("cutoff", 0.2)])
     f("Chirps").car(3, (0.001, 0.1, 0.0, 0.1)).penv(24, 0, 0.06).out(drive=2.0) \
         .delay(0.12, 0.5, 0.4, ping=True)
     f("Metal Scrape").car(1, ONE, noise=0.3).mod(2, 7.3, 0.35, ONE).filt(2500, 0.7, "bp") \
@@ -412,7 +412,7 @@ def fx():
     f("Static Burst").car(1, ONE, noise=1.0).colour(xor=True).filt(4000, 0.3).out(drive=3.0) \
         .shaper_pattern(rng_steps(5), 18.0, 1.0)
     f("Vortex Spin").car(1, ONE).mod(2, 2, 0.25, ONE) \
-        .lfo(1, "sine", 0.6, slots=[("vortex", 0.4), ("spread", 0.8)]) \
+        .lfo(1, "sine", 0.6, slots=[("vortex", 0.8), ("spread", 0.8)]) \
         .lfo(2, STEPS_UP, 1.5, slots=[("cutoff", -0.2)])
     f("Morph Sweep").car(1, ONE).mod(2, 3, 0.2, ONE).mod(1, 1, 0.1, ONE) \
         .lfo(1, SWELL_CURVE, 0.25, retrig=True, slots=[("plasma", 0.5), ("helix", 0.6)])
