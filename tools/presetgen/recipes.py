@@ -72,12 +72,12 @@ def bass():
     b("Square Thump").car(1, (0.001, 0.3, 0.6, 0.1), wave="square") \
         .filt(650, 0.45).penv(5, 0, 0.04).out(octave=-1)
     b("Wobble Bass").algo("series").car(1, (0.003, 0.3, 0.9, 0.12), wave="saw") \
-        .filt(180, 0.5).lfo(1, WOBBLE, 0, "1/8T", True, [("cutoff", 0.2)]) \
+        .filt(180, 0.5).lfo(1, WOBBLE, 0, "1/8T", True, [("cutoff", 0.16)]) \
         .out(drive=2.0, octave=-1)
     b("Sync Bass").car(2, (0.002, 0.3, 0.75, 0.1), wave="saw").mod(1, 1, 0.0).colour(sync=True) \
         .filt(800, 0.25).lfo(2, "sine", 0.3, slots=[("ccoarse", 0.06)]).out(octave=-1)
     b("Fold Bass").car(1, (0.002, 0.3, 0.8, 0.1)).mod(2, 1, 0.06, HOLD) \
-        .out(fold=0.45, octave=-1).filt(1600, 0.1)
+        .out(fold=0.45, octave=-1).filt(1100, 0.1)
     b("Glide Bass").car(1, (0.004, 0.4, 0.85, 0.12)).mod(2, 0.5, 0.12, (0.002, 0.3, 0.4, 0.1)) \
         .mono(glide=0.18, legato=True).filt(1100, 0.2)
     b("Round Bass").car(1, (0.003, 0.5, 0.7, 0.15), wave="tri").mod(2, 1, 0.05, HOLD) \
