@@ -1,11 +1,10 @@
+#include "TestSupport.h"
 #include "core/dsp/HarmonicTable.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <complex>
-#include <thread>
 #include <vector>
 
 namespace
@@ -278,34 +277,11 @@ TEST (HarmonicTable, APublishedTableIsNeverTorn)
     table.render();
     const auto fifth = activeCopy (table);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> reads { 0 }, torn { 0 };
-
-    std::thread reader ([&]
-    {
-        while (! done.load())
-        {
-            const auto* samples = table.getActiveTable();
-            const std::vector<float> seen (samples, samples + size + 1);
-
-            if (seen != first && seen != fifth)
-                torn.fetch_add (1);
-
-            reads.fetch_add (1);
-        }
-    });
-
-    for (int i = 0; i < 400; ++i)
+    const auto torn = testsupport::countTornReads ([&] { return activeCopy (table); }, first, fifth, 400, [&] (int i)
     {
         setPartials (table, i % 2 == 0 ? std::initializer_list<float> { 1.0f } : std::initializer_list<float> { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f });
         table.render();
-        const auto readsAfterPublish = reads.load();
+    });
 
-        while (reads.load() < readsAfterPublish + 2)
-            std::this_thread::yield();
-    }
-
-    done = true;
-    reader.join();
-    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (torn, 0);
 }

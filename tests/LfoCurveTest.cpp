@@ -1,11 +1,10 @@
+#include "TestSupport.h"
 #include "core/dsp/LfoCurve.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace
 {
@@ -26,11 +25,7 @@ float tableAt (const LfoCurve& curve, int index)
 void expectWellFormed (const LfoCurve& curve)
 {
     const auto points = copyLfoCurvePoints (curve);
-    ASSERT_GE (points.size(), 2u);
-    EXPECT_EQ (points.front().x, 0.0f);
-    EXPECT_EQ (points.back().x, 1.0f);
-    EXPECT_EQ (points.back().y, points.front().y);
-    EXPECT_EQ (points.back().curve, 0.0f);
+    ASSERT_NO_FATAL_FAILURE (testsupport::expectClosedLoop (points));
 
     for (size_t i = 0; i < points.size(); ++i)
     {
@@ -487,33 +482,10 @@ TEST (LfoCurve, APublishedTableIsNeverTorn)
     curve.setPoints ({ { 0.0f, 0.9f }, { 1.0f, 0.9f } });
     const auto high = activeTableCopy (curve);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> reads { 0 }, torn { 0 };
-
-    std::thread reader ([&]
-    {
-        while (! done.load())
-        {
-            const auto* table = curve.getActiveTable();
-            const std::vector<float> seen (table, table + LfoCurve::tableSize + 1);
-
-            if (seen != low && seen != high)
-                torn.fetch_add (1);
-
-            reads.fetch_add (1);
-        }
-    });
-
-    for (int i = 0; i < 3000; ++i)
+    const auto torn = testsupport::countTornReads ([&] { return activeTableCopy (curve); }, low, high, 3000, [&] (int i)
     {
         curve.setPoints ({ { 0.0f, i % 2 == 0 ? 0.2f : 0.9f }, { 1.0f, 0.0f } });
-        const auto readsAfterPublish = reads.load();
+    });
 
-        while (reads.load() < readsAfterPublish + 2)
-            std::this_thread::yield();
-    }
-
-    done = true;
-    reader.join();
-    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (torn, 0);
 }

@@ -1,6 +1,7 @@
 // The host state: save and restore round trip, refusals, the newer-schema notice, missing and
 // duplicated parameters, the preset identity, and a seeded mutation fuzz of restored documents.
 
+#include "TestSupport.h"
 #include "core/LogFile.h"
 #include "core/StateDocument.h"
 #include "core/TessorixProcessor.h"
@@ -23,22 +24,9 @@ namespace
         return processor;
     }
 
-    juce::MemoryBlock wrapXml (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        {
-            juce::MemoryOutputStream out (block, false);
-            out.writeInt (0x21324356);
-            out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-            out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-            out.writeByte (0);
-        }
-        return block;
-    }
-
     void restore (TessorixProcessor& processor, const juce::String& xmlText)
     {
-        const auto block = wrapXml (xmlText);
+        const auto block = testsupport::wrapStateText (xmlText);
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
 
@@ -272,9 +260,9 @@ TEST (ProcessorState, RefusedStatesKeepTheCurrentSound)
     const auto huge = "<TessorixState schemaVersion=\"7\">"
                       + juce::String::repeatedString ("<PARAM id=\"VOLUME\" value=\"0.1\"/>", 200000) + "</TessorixState>";
 
-    const auto wrongRoot = wrapXml (R"(<SomethingElse schemaVersion="7"><PARAM id="VOLUME" value="0.1"/></SomethingElse>)");
-    const auto bomb = wrapXml (entityBomb);
-    const auto hugeState = wrapXml (huge);
+    const auto wrongRoot = testsupport::wrapStateText (R"(<SomethingElse schemaVersion="7"><PARAM id="VOLUME" value="0.1"/></SomethingElse>)");
+    const auto bomb = testsupport::wrapStateText (entityBomb);
+    const auto hugeState = testsupport::wrapStateText (huge);
     const juce::String plainText = "<TessorixState/>";
     const char oneByte = 0;
 
@@ -613,7 +601,7 @@ TEST (ProcessorStateFuzz, MutatedDocumentsNeverCrashHangOrLeaveNonFiniteValues)
     for (int iteration = 0; iteration < iterations; ++iteration)
     {
         const auto document = mutate (seeds[random() % std::size (seeds)], random);
-        auto block = wrapXml (document);
+        auto block = testsupport::wrapStateText (document);
 
         if (random() % 16 == 0)   // sometimes a damaged wrapper
             static_cast<juce::uint8*> (block.getData())[4 + random() % 4] = (juce::uint8) random();

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "presets/RandomShapes.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ bool onGrid (float x)
 void expectFinishedCurve (const CurvePoints& points, const std::string& context)
 {
     SCOPED_TRACE (context);
-    ASSERT_GE (points.size(), 2u);
-    EXPECT_EQ (points.front().x, 0.0f);
-    EXPECT_EQ (points.back().x, 1.0f);
-    EXPECT_EQ (points.back().y, points.front().y);
-    EXPECT_EQ (points.back().curve, 0.0f);
+    ASSERT_NO_FATAL_FAILURE (testsupport::expectClosedLoop (points));
 
     for (size_t i = 0; i < points.size(); ++i)
     {

@@ -1,5 +1,6 @@
 // Reading state documents from untrusted bytes, numbers from documents, and the shaper text.
 
+#include "TestSupport.h"
 #include "core/StateDocument.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,18 +12,6 @@
 
 namespace
 {
-    juce::MemoryBlock wrapState (const juce::String& xmlText)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-        out.writeByte (0);
-        out.flush();
-        return block;
-    }
-
     juce::String nested (int depth)
     {
         return juce::String::repeatedString ("<a>", depth) + juce::String::repeatedString ("</a>", depth);
@@ -89,7 +78,7 @@ TEST (StateDocument, StateBinaryWrapper)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "TessorixState");
 
-    const auto wrapped = wrapState (document);
+    const auto wrapped = testsupport::wrapStateText (document);
     EXPECT_NE (bb::parseStateBinary (wrapped.getData(), (int) wrapped.getSize()), nullptr);
 
     // Wrong magic, a header only, no data, a length beyond the data, a length of zero.
