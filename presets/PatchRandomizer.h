@@ -90,11 +90,8 @@ public:
     bool isBatching() const noexcept                                 { return batching; }
     juce::Random& getRandom() noexcept                               { return random; }
 
-    struct PendingSteps
-    {
-        std::array<float, 32> values {};
-        bool set = false;
-    };
+    /** Harmonic amplitudes or shaper steps waiting for the commit, as a recipe holds them. */
+    using PendingSteps = PatchRecipe::Steps;
 
     const std::map<juce::String, float>& getPendingValues() const noexcept                      { return pendingValues; }
     const std::array<PendingSteps, 3>& getPendingPartials() const noexcept                     { return pendingPartials; }

@@ -21,6 +21,7 @@ struct PatchRecipe
         slowFm = 7
     };
 
+    /** 32 values (harmonic amplitudes or shaper steps) and whether they are given. */
     struct Steps
     {
         std::array<float, 32> values {};
