@@ -229,8 +229,8 @@ void TessorixProcessor::evaluateLfos (float* mod, int numSamples, double bpm, do
                 phase = bb::tempoPhase (ppq, beats);
         }
 
-        curve.rate = rate;
-        curve.wave = Refs::getInt (refs.wave);
+        curve.rate.store (rate, std::memory_order_relaxed);
+        curve.wave.store (Refs::getInt (refs.wave), std::memory_order_relaxed);
 
         const float* table = curve.getActiveTable();
         voiceParameters.lfoLevel[(size_t) n].store (table[128], std::memory_order_relaxed);

@@ -32,9 +32,9 @@ float curveTension (float t, float curve) noexcept;
     with release order; the audio thread reads through getActiveTable() / lookup()
     (acquire) and never takes the mutex.
 
-    `sampleRate`, `rate` and `wave` belong to the audio side (prepareToPlay and the
-    block). `phase` is written by the audio thread and read by the editor for drawing;
-    on the audio thread prefer loading it into a local, advancing that and storing it
+    `sampleRate` belongs to the audio side (prepareToPlay). `rate`, `wave` and `phase` are
+    written by the audio thread every block and may be read by the editor (relaxed loads);
+    on the audio thread prefer loading `phase` into a local, advancing that and storing it
     back (relaxed), rather than `phase += x` which compiles to a compare-and-swap loop. */
 class LfoCurve
 {
@@ -100,9 +100,10 @@ public:
 
     //==============================================================================
     double sampleRate = 44100.0;
-    double rate = 1.0;
+    std::atomic<double> rate { 1.0 };     // cycles per second of the last block
     std::atomic<double> phase { 0.0 };
-    int wave = 0;
+    std::atomic<int> wave { 0 };          // the wave choice of the last block
+    static_assert (std::atomic<double>::is_always_lock_free);
 
     float tables[2][tableSize + 1] {};
     std::atomic<int> activeTable { 0 };
