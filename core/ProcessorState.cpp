@@ -68,6 +68,8 @@ namespace
 
     void restorePresetIdentity (TessorixProcessor& p, const juce::ValueTree& tree)
     {
+        const juce::SpinLock::ScopedLockType lock (p.presetListLock);
+
         // The stored names are only ever compared with the entries of the preset list; no file name
         // or path is built from them.
         if (tree.hasProperty (isUserPresetId))
@@ -107,9 +109,6 @@ namespace
         }
 
         p.presetIndex = index;
-
-        if (tree.hasProperty (displayNameId))
-            p.setDisplayName (tree[displayNameId].toString());
     }
 }
 
@@ -218,6 +217,9 @@ void TessorixProcessor::setStateInformation (const void* data, int sizeInBytes)
                                         "version doesn't know are kept but inactive. Please update."));
 
             restorePresetIdentity (*this, tree);
+
+            if (tree.hasProperty (displayNameId))
+                setDisplayName (tree[displayNameId].toString());
         });
 
         suppressDirtyAfterLoad();

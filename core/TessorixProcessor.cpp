@@ -89,6 +89,9 @@ const juce::String TessorixProcessor::getProgramName (int)
     if (auto name = getDisplayName(); name.isNotEmpty())
         return name;
 
+    // The return value is copied before the lock is released.
+    const juce::SpinLock::ScopedLockType lock (presetListLock);
+
     if (isUserPreset && userPresetName.isNotEmpty())
         return userPresetName;
 

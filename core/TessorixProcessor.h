@@ -214,6 +214,12 @@ public:
     juce::String presetResource;
 
     std::vector<PresetEntry> presetList;
+
+    /** Guards presetList and the identity against getProgramName, which a host calls on its own
+        thread: the writers of the list and of the identity hold it while they change them. Never
+        taken on the audio thread, never held across another call that takes it. */
+    mutable juce::SpinLock presetListLock;
+
     juce::StringArray favorites;
 
     /** The global LFO curves. */

@@ -26,6 +26,25 @@ namespace
         return getPresetsFolder().getFullPathName() + juce::File::getSeparatorString() + fileName + ".prst";
     }
 
+    /** Index of the entry with this identity in the list, -1 when the key is empty or nothing matches. */
+    int indexOfPreset (const std::vector<PresetEntry>& list, const PresetIdentity& identity)
+    {
+        if (identity.key.isEmpty())
+            return -1;
+
+        for (int i = 0; i < (int) list.size(); ++i)
+        {
+            const auto& entry = list[(size_t) i];
+
+            if (entry.isFactory == identity.isUser)
+                continue;
+
+            if ((identity.isUser ? entry.fileName : entry.resourceName) == identity.key)
+                return i;
+        }
+
+        return -1;
+    }
 }
 
 //==============================================================================
@@ -33,14 +52,16 @@ namespace
 
 void TessorixProcessor::scanPresets()
 {
-    const auto rememberedKey = isUserPreset ? userPresetName : presetResource;
-
-    presetList = scanFactoryPresets();
+    // The files are read before the lock; the new list is swapped in under it, and the old one
+    // is freed after it.
+    auto scanned = scanFactoryPresets();
 
     for (auto& entry : scanUserPresets (getPresetsFolder()))
-        presetList.push_back (std::move (entry));
+        scanned.push_back (std::move (entry));
 
-    presetIndex = findPresetIndex ({ isUserPreset, rememberedKey });
+    const juce::SpinLock::ScopedLockType lock (presetListLock);
+    presetIndex = indexOfPreset (scanned, getCurrentPresetIdentity());
+    presetList.swap (scanned);
 }
 
 juce::StringArray TessorixProcessor::getPackNames() const
@@ -70,6 +91,7 @@ bool TessorixProcessor::loadPresetByIndex (int index)
         if (data == nullptr || size <= 0 || ! loadPresetFromXml (juce::String::fromUTF8 (data, size)))
             return false;
 
+        const juce::SpinLock::ScopedLockType lock (presetListLock);
         isUserPreset = false;
         userPresetName = {};
         presetResource = entry.resourceName;
@@ -79,7 +101,10 @@ bool TessorixProcessor::loadPresetByIndex (int index)
         return false;
     }
 
-    presetIndex = index;
+    {
+        const juce::SpinLock::ScopedLockType lock (presetListLock);
+        presetIndex = index;
+    }
 
     const juce::SpinLock::ScopedLockType lock (presetNameLock);
     displayName = {};
@@ -100,10 +125,13 @@ bool TessorixProcessor::selectUserPreset (const juce::String& name)
         if (! entry.name.equalsIgnoreCase (name) && ! (safe.isNotEmpty() && entry.fileName.equalsIgnoreCase (safe)))
             continue;
 
-        presetIndex = i;
-        isUserPreset = true;
-        userPresetName = entry.fileName;
-        presetResource = {};
+        {
+            const juce::SpinLock::ScopedLockType lock (presetListLock);
+            presetIndex = i;
+            isUserPreset = true;
+            userPresetName = entry.fileName;
+            presetResource = {};
+        }
 
         {
             const juce::SpinLock::ScopedLockType lock (presetNameLock);
@@ -128,21 +156,7 @@ PresetIdentity TessorixProcessor::getCurrentPresetIdentity() const
 
 int TessorixProcessor::findPresetIndex (const PresetIdentity& identity) const
 {
-    if (identity.key.isEmpty())
-        return -1;
-
-    for (int i = 0; i < (int) presetList.size(); ++i)
-    {
-        const auto& entry = presetList[(size_t) i];
-
-        if (entry.isFactory == identity.isUser)
-            continue;
-
-        if ((identity.isUser ? entry.fileName : entry.resourceName) == identity.key)
-            return i;
-    }
-
-    return -1;
+    return indexOfPreset (presetList, identity);
 }
 
 juce::String TessorixProcessor::getSuggestedPresetName() const
@@ -216,9 +230,12 @@ bool TessorixProcessor::loadUserPreset (const juce::String& fileName)
 
     applyPresetDocument (document);
 
-    isUserPreset = true;
-    userPresetName = fileName;
-    presetResource = {};
+    {
+        const juce::SpinLock::ScopedLockType lock (presetListLock);
+        isUserPreset = true;
+        userPresetName = fileName;
+        presetResource = {};
+    }
 
     suppressDirtyAfterLoad();
     setStatusMessage ({});

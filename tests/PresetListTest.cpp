@@ -1,6 +1,9 @@
 #include "PresetTestSupport.h"
 #include "presets/EmbeddedResources.h"
 
+#include <atomic>
+#include <thread>
+
 using presettest::PresetLibraryTest;
 using presettest::writePreset;
 
@@ -300,4 +303,59 @@ TEST_F (PresetLibraryTest, HostStateFindsItsPresetInTheList)
     EXPECT_FALSE (restored.isUserPreset);
     EXPECT_EQ (restored.presetResource, "Init_prst");
     EXPECT_EQ (restored.getProgramName (0), "Init");
+}
+
+// A host asks for the program name on its own thread while the list may be rescanned and the
+// current preset changed on another.
+class PresetListThreads : public PresetLibraryTest {};
+
+TEST_F (PresetListThreads, ProgramNameIsWholeWhileTheListIsRescanned)
+{
+    auto& p = *processor;
+    writePreset ("Alpha", validPreset);
+    writePreset ("Beta", validPreset);
+    p.scanPresets();
+    ASSERT_TRUE (p.selectUserPreset ("Alpha"));
+
+    juce::MemoryBlock alphaState;
+    p.getStateInformation (alphaState);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> reads { 0 }, unexpected { 0 };
+
+    std::thread host ([&]
+    {
+        while (! done.load())
+        {
+            const auto name = p.getProgramName (0);
+
+            if (name != "Init" && name != "Alpha")
+                unexpected.fetch_add (1);
+
+            reads.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        // The list changes length as a file comes and goes.
+        if (i % 4 == 0)
+            writePreset ("Gamma", validPreset);
+        else if (i % 4 == 2)
+            presettest::presetFile ("Gamma").deleteFile();
+
+        p.scanPresets();
+
+        if (i % 10 == 3)
+            p.selectUserPreset ("Alpha");
+        else if (i % 10 == 5)
+            p.setStateInformation (alphaState.getData(), (int) alphaState.getSize());
+        else if (i % 10 == 7)
+            p.loadPresetByIndex (0);
+    }
+
+    done = true;
+    host.join();
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (unexpected.load(), 0);
 }
