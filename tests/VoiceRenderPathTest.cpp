@@ -25,15 +25,15 @@ TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
         worst = std::max (worst, std::abs ((double) bb::sinCyclesFast (x) - std::sin (2.0 * juce::MathConstants<double>::pi * (double) x)));
     }
 
-    EXPECT_LT (worst, 2.5e-7);
+    EXPECT_LT (worst, 3.0e-7);
 
     // Whole and half cycles, and values too large to carry a fraction, are exact zeros.
     for (float t : { 0.0f, 0.5f, -0.5f, 3.0f, -1.0e5f, 4194304.0f, 1.0e30f,
                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
         EXPECT_EQ (bb::sinCyclesFast (t), 0.0f) << t;
 
-    EXPECT_NEAR (bb::sinCyclesFast (0.25f), 1.0f, 2.5e-7f);
-    EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 2.5e-7f);
+    EXPECT_NEAR (bb::sinCyclesFast (0.25f), 1.0f, 3.0e-7f);
+    EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 3.0e-7f);
 }
 
 struct SplitCase

@@ -11,19 +11,16 @@ namespace bb
 inline float fastTanh (float x) noexcept
 {
     x = std::clamp (x, -9.0f, 9.0f);
-    const float x2 = x * x;
 
-    float p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
-    p = p * x2 - 8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    p *= x;
+    // Both polynomials in pairs of terms (Estrin's scheme): a short chain of dependent operations.
+    const float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+    const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+    const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+    const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+    const float p = x * ((p01 + x4 * p23) + x8 * (p45 - 2.76076847742355e-16f * x4));
 
-    float q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
+    const float q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2)
+                  + x4 * (1.18534705686654e-04f + 1.19825839466702e-06f * x2);
 
     return std::clamp (p / q, -1.0f, 1.0f);
 }

@@ -94,15 +94,17 @@ struct FoldStage
 
         const float a2 = a * a;
 
-        // sin (pi / 2 * u) is a quarter of a cycle per unit of u.
+        // sin (pi / 2 * u) is a quarter of a cycle per unit of u. Only the previous fold value
+        // and y itself feed back from sample to sample; the amount's terms are worked out aside.
         const float u = x * (1.0f + 15.0f * a2) + 0.35f * a2 * previousFold + 0.15f * a;
         float y = sinCyclesFast (0.25f * u);
 
+        // |y| <= 1, so 0.5 y lies within the range of the short reduction.
         if (a > 0.3f)
-            y += (sinCyclesFast (0.5f * y) - y) * (a - 0.3f) * 1.4285715f * 0.5f;
+            y += (sinCyclesNear (0.5f * y) - y) * ((a - 0.3f) * 1.4285715f * 0.5f);
 
         if (a > 0.6f)
-            y += (fastTanh (2.5f * y) - y) * (a - 0.6f) * 2.5f;
+            y += (fastTanh (2.5f * y) - y) * ((a - 0.6f) * 2.5f);
 
         previousFold = y;
         y -= 0.15f * a;
