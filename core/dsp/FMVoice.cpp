@@ -704,8 +704,10 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         // Fold.
         if (! foldPasses)
         {
-            outLeft = foldLeft.process (outLeft, foldAmount[i]);
-            outRight = twin ? outLeft : foldRight.process (outRight, foldAmount[i]);
+            if (twin)
+                outRight = outLeft = foldLeft.process (outLeft, foldAmount[i]);
+            else
+                FoldStage::processPair (foldLeft, foldRight, outLeft, outRight, foldAmount[i]);
         }
 
         outL[i] = outLeft;

@@ -87,37 +87,36 @@ struct FoldStage
         process-wide table (the table argument is kept for callers that pass it). */
     inline float process (float x, float amountValue, const float* = nullptr) noexcept
     {
-        const float a = amountValue;
-
-        if (a < 0.001f)
+        if (amountValue < 0.001f)
             return x;
 
-        const float a2 = a * a;
+        return fold (x, amountValue, previousFold, previousInput, previousOutput, coefficient);
+    }
 
-        // sin (pi / 2 * u) is a quarter of a cycle per unit of u. Only the previous fold value
-        // and y itself feed back from sample to sample; the amount's terms are worked out aside.
-        const float u = x * (1.0f + 15.0f * a2) + 0.35f * a2 * previousFold + 0.15f * a;
-        float y = sinCyclesFast (0.25f * u);
+    /** Folds a left and a right sample with the same amount, side by side in one vector:
+        each channel gets exactly what process() would give it. */
+    static inline void processPair (FoldStage& left, FoldStage& right, float& leftSample, float& rightSample,
+                                    float amountValue) noexcept
+    {
+        if (amountValue < 0.001f)
+            return;
 
-        // |y| <= 1, so 0.5 y lies within the range of the short reduction.
-        if (a > 0.3f)
-            y += (sinCyclesNear (0.5f * y) - y) * ((a - 0.3f) * 1.4285715f * 0.5f);
+        Float4 folds { left.previousFold, right.previousFold, 0.0f, 0.0f };
+        Float4 inputs { left.previousInput, right.previousInput, 0.0f, 0.0f };
+        Float4 outputs { left.previousOutput, right.previousOutput, 0.0f, 0.0f };
+        const Float4 coefficients { left.coefficient, right.coefficient, 0.0f, 0.0f };
 
-        if (a > 0.6f)
-            y += (fastTanh (2.5f * y) - y) * ((a - 0.6f) * 2.5f);
+        const Float4 result = FoldStage::fold (Float4 { leftSample, rightSample, 0.0f, 0.0f }, amountValue,
+                                               folds, inputs, outputs, coefficients);
 
-        previousFold = y;
-        y -= 0.15f * a;
-
-        float z = y - previousInput + coefficient * previousOutput;
-
-        if (z < 1.0e-18f && z > -1.0e-18f)
-            z = 0.0f;
-
-        previousInput = y;
-        previousOutput = z;
-
-        return x + (z - x) * a;
+        leftSample = result[0];
+        rightSample = result[1];
+        left.previousFold = folds[0];
+        right.previousFold = folds[1];
+        left.previousInput = inputs[0];
+        right.previousInput = inputs[1];
+        left.previousOutput = outputs[0];
+        right.previousOutput = outputs[1];
     }
 
     float coefficient = 0.999287f;
@@ -125,6 +124,39 @@ struct FoldStage
     float previousFold = 0.0f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
+
+private:
+    /** The fold of an amount of at least 0.001, for a float or for channels side by side. */
+    template <typename T>
+    static inline T fold (T x, float a, T& previousFoldValue, T& previousInputValue, T& previousOutputValue,
+                          T blockerCoefficient) noexcept
+    {
+        const float a2 = a * a;
+
+        // sin (pi / 2 * u) is a quarter of a cycle per unit of u. Only the previous fold value
+        // and y itself feed back from sample to sample; the amount's terms are worked out aside.
+        const T u = x * (1.0f + 15.0f * a2) + 0.35f * a2 * previousFoldValue + 0.15f * a;
+        T y = sinCyclesFastOf (0.25f * u);
+
+        // |y| <= 1, so 0.5 y lies within the range of the short reduction.
+        if (a > 0.3f)
+            y += (sinCyclesNearOf (0.5f * y) - y) * ((a - 0.3f) * 1.4285715f * 0.5f);
+
+        if (a > 0.6f)
+            y += (fastTanhOf (2.5f * y) - y) * ((a - 0.6f) * 2.5f);
+
+        previousFoldValue = y;
+        y -= 0.15f * a;
+
+        const T zero {};
+        T z = y - previousInputValue + blockerCoefficient * previousOutputValue;
+        z = ((z < 1.0e-18f) & (z > -1.0e-18f)) ? zero : z;
+
+        previousInputValue = y;
+        previousOutputValue = z;
+
+        return x + (z - x) * a;
+    }
 };
 
 } // namespace bb

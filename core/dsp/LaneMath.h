@@ -1,0 +1,28 @@
+#pragma once
+
+namespace bb
+{
+
+/** Four floats in one vector register (a GCC and Clang vector extension, SSE on x86-64). The
+    voice runs its left and right channels side by side in the first two lanes. Arithmetic and
+    comparisons work lane by lane with float's own rounding, so a lane gives exactly what the
+    same code on a float gives.
+*/
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** Helpers that read the same for float and Float4, with the NaN rules of std::min, std::max
+    and std::clamp (a NaN x passes through the clamp). */
+template <typename T>
+inline T minOf (T a, T b) noexcept  { return b < a ? b : a; }
+
+template <typename T>
+inline T maxOf (T a, T b) noexcept  { return a < b ? b : a; }
+
+template <typename T>
+inline T clampOf (T x, float low, float high) noexcept
+{
+    const T zero {};
+    return x < low ? zero + low : (high < x ? zero + high : x);
+}
+
+} // namespace bb
