@@ -54,7 +54,7 @@ public:
         if (! std::isfinite (x))
             x = phase;
 
-        const float value = valueAt (x - std::floor (x));
+        const float value = wave == sine ? sineAt (x) : sample (wave, x - std::floor (x));
         advance();
         return value;
     }
@@ -119,6 +119,24 @@ private:
     inline float valueAt (double x) noexcept
     {
         return wave == sine ? SineTable::lookup (sineTable, x) : sample (wave, x);
+    }
+
+    /** The table sine at any finite x in cycles: the same value as SineTable::lookup at
+        x - floor (x), without taking the fraction first. Scaling by the table size is exact,
+        so the table index is the whole part of 4096 x (its low 12 bits) and the interpolation
+        fraction is the fraction of 4096 x, both exactly as from the reduced x. */
+    inline float sineAt (double x) const noexcept
+    {
+        const double scaled = x * (double) SineTable::size;
+
+        if (! (scaled > -4.0e15 && scaled < 4.0e15))
+            return SineTable::lookup (sineTable, x - std::floor (x));
+
+        auto whole = (int64_t) scaled;
+        whole -= (double) whole > scaled ? 1 : 0;
+        const auto j = (int) (whole & (SineTable::size - 1));
+        const auto f = (float) (scaled - (double) whole);
+        return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
     }
 
     /** Steps the phase by one increment, noting a wrap for hard sync. */
