@@ -691,15 +691,21 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
             }
         }
 
-        if (v.filterOn)
+        // The filter and the DC blocker, for both channels side by side unless they are twins.
+        if (twin)
         {
-            outLeft = filterLeft.process (outLeft, v.filterType);
-            outRight = twin ? outLeft : filterRight.process (outRight, v.filterType);
-        }
+            if (v.filterOn)
+                outLeft = filterLeft.process (outLeft, v.filterType);
 
-        // DC blocker.
-        outLeft = dcLeft.process (outLeft);
-        outRight = twin ? outLeft : dcRight.process (outRight);
+            outRight = outLeft = dcLeft.process (outLeft);
+        }
+        else
+        {
+            if (v.filterOn)
+                SvfFilter::processPair (filterLeft, filterRight, outLeft, outRight, v.filterType);
+
+            DcBlocker::processPair (dcLeft, dcRight, outLeft, outRight);
+        }
 
         // Fold.
         if (! foldPasses)

@@ -10,6 +10,9 @@ namespace bb
 */
 using Float4 = float __attribute__ ((vector_size (16)));
 
+/** Two doubles side by side, for the left and right states kept in double precision. */
+using Double2 = double __attribute__ ((vector_size (16)));
+
 /** Helpers that read the same for float and Float4, with the NaN rules of std::min, std::max
     and std::clamp (a NaN x passes through the clamp). */
 template <typename T>

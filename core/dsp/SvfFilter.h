@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LaneMath.h"
+
 namespace bb
 {
 
@@ -57,6 +59,46 @@ public:
             case notch:     return (float) (x - k * bp);
             default:        return (float) lp;
         }
+    }
+
+    /** Filters a left and a right sample side by side: each channel gets exactly what
+        process() would give it. */
+    static inline void processPair (SvfFilter& left, SvfFilter& right, float& leftSample, float& rightSample,
+                                    int type) noexcept
+    {
+        const Double2 x { (double) leftSample, (double) rightSample };
+        const Double2 a1s { left.a1, right.a1 }, a2s { left.a2, right.a2 }, a3s { left.a3, right.a3 };
+        Double2 ic1s { left.ic1, right.ic1 }, ic2s { left.ic2, right.ic2 };
+
+        const Double2 d = x - ic2s;
+        const Double2 bp = a1s * ic1s + a2s * d;
+        const Double2 lp = ic2s + a2s * ic1s + a3s * d;
+
+        ic1s = 2.0 * bp - ic1s;
+        ic2s = 2.0 * lp - ic2s;
+
+        const Double2 zero {};
+        ic1s = ((ic1s < 1.0e-18) & (ic1s > -1.0e-18)) ? zero : ic1s;
+        ic2s = ((ic2s < 1.0e-18) & (ic2s > -1.0e-18)) ? zero : ic2s;
+
+        left.ic1 = ic1s[0];
+        right.ic1 = ic1s[1];
+        left.ic2 = ic2s[0];
+        right.ic2 = ic2s[1];
+
+        const Double2 ks { left.k, right.k };
+        Double2 out;
+
+        switch (type)
+        {
+            case highPass:  out = x - ks * bp - lp; break;
+            case bandPass:  out = bp; break;
+            case notch:     out = x - ks * bp; break;
+            default:        out = lp; break;
+        }
+
+        leftSample = (float) out[0];
+        rightSample = (float) out[1];
     }
 
     double getK() const noexcept  { return k; }

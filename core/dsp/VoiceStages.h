@@ -35,6 +35,27 @@ struct DcBlocker
             && coefficient == other.coefficient;
     }
 
+    /** Blocks a left and a right sample side by side: each channel gets exactly what
+        process() would give it. */
+    static inline void processPair (DcBlocker& left, DcBlocker& right, float& leftSample, float& rightSample) noexcept
+    {
+        const Double2 x { (double) leftSample, (double) rightSample };
+        const Double2 coefficients { left.coefficient, right.coefficient };
+        const Double2 inputs { left.previousInput, right.previousInput };
+        const Double2 outputs { left.previousOutput, right.previousOutput };
+
+        const Double2 zero {};
+        Double2 y = x - inputs + coefficients * outputs;
+        y = ((y < 1.0e-18) & (y > -1.0e-18)) ? zero : y;
+
+        left.previousInput = x[0];
+        right.previousInput = x[1];
+        left.previousOutput = y[0];
+        right.previousOutput = y[1];
+        leftSample = (float) y[0];
+        rightSample = (float) y[1];
+    }
+
     inline float process (float input) noexcept
     {
         const double x = (double) input;
