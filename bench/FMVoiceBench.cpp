@@ -155,10 +155,3 @@ void BM_EightVoicesHeavyPatch (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EightVoicesHeavyPatch)->Unit (benchmark::kMicrosecond);
-
-// The build that produced the figures, printed in the run's context.
-[[maybe_unused]] static const bool buildTypeNoted = []
-{
-    benchmark::AddCustomContext ("tessorix_build_type", TESSORIX_BENCH_BUILD_TYPE);
-    return true;
-}();

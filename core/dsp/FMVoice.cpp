@@ -344,8 +344,13 @@ void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
         return;
     }
 
+    // A local copy keeps the ramp's state in registers (stores to dest cannot touch it).
+    auto running = smoother;
+
     for (int i = 0; i < num; ++i)
-        dest[i] = smoother.getNextValue();
+        dest[i] = running.getNextValue();
+
+    smoother = running;
 }
 
 bool FMVoice::fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept
