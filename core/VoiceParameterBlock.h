@@ -5,6 +5,8 @@
 
 class HarmonicTable;
 
+namespace juce { class AudioProcessorValueTreeState; }
+
 /** Number of LFO destinations that carry a modulation sum (destination 0 is "none"). */
 inline constexpr int numLfoDestinations = 64;
 
@@ -72,3 +74,7 @@ struct VoiceParameterBlock
         return ref != nullptr ? ref->load (std::memory_order_relaxed) : fallback;
     }
 };
+
+/** Points every parameter reference of the block at the raw value of the parameter of the same ID
+    (a reference stays empty when the state has no such parameter). The tables are left alone. */
+void bindVoiceParameterBlock (VoiceParameterBlock& block, juce::AudioProcessorValueTreeState& state);

@@ -1,4 +1,5 @@
 #include "core/ParameterLayout.h"
+#include "LayoutProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,41 +8,10 @@
 
 namespace
 {
-//==============================================================================
-/** The smallest processor that can own the layout, so the tests see what a host sees. */
-class LayoutHostProcessor final : public juce::AudioProcessor
-{
-public:
-    LayoutHostProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          state (*this, nullptr, "TessorixState", buildParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override                          { return "LayoutHost"; }
-    void prepareToPlay (double, int) override                             {}
-    void releaseResources() override                                      {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                          { return 0.0; }
-    bool acceptsMidi() const override                                     { return true; }
-    bool producesMidi() const override                                    { return false; }
-    juce::AudioProcessorEditor* createEditor() override                   { return nullptr; }
-    bool hasEditor() const override                                       { return false; }
-    int getNumPrograms() override                                         { return 1; }
-    int getCurrentProgram() override                                      { return 0; }
-    void setCurrentProgram (int) override                                 {}
-    const juce::String getProgramName (int) override                      { return {}; }
-    void changeProgramName (int, const juce::String&) override            {}
-    void getStateInformation (juce::MemoryBlock&) override                {}
-    void setStateInformation (const void*, int) override                  {}
-
-    juce::AudioProcessorValueTreeState state;
-};
-
 class ParameterLayoutTest : public ::testing::Test
 {
 protected:
-    LayoutHostProcessor processor;
+    LayoutProcessor processor;
 
     juce::RangedAudioParameter* param (const juce::String& id)
     {

@@ -4,6 +4,7 @@
 // parameter block bound to its raw values, three harmonic tables and a synthesiser.
 
 #include "core/ParameterLayout.h"
+#include "LayoutProcessor.h"
 #include "core/VoiceParameterBlock.h"
 #include "core/dsp/FMVoice.h"
 #include "core/dsp/HarmonicTable.h"
@@ -16,78 +17,6 @@
 
 namespace voicetest
 {
-
-class RigProcessor final : public juce::AudioProcessor
-{
-public:
-    RigProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          state (*this, nullptr, "TessorixState", buildParameterLayout())
-    {
-    }
-
-    const juce::String getName() const override                              { return "VoiceRig"; }
-    void prepareToPlay (double, int) override                                 {}
-    void releaseResources() override                                          {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                              { return 0.0; }
-    bool acceptsMidi() const override                                         { return true; }
-    bool producesMidi() const override                                        { return false; }
-    juce::AudioProcessorEditor* createEditor() override                       { return nullptr; }
-    bool hasEditor() const override                                           { return false; }
-    int getNumPrograms() override                                             { return 1; }
-    int getCurrentProgram() override                                          { return 0; }
-    void setCurrentProgram (int) override                                     {}
-    const juce::String getProgramName (int) override                          { return {}; }
-    void changeProgramName (int, const juce::String&) override                {}
-    void getStateInformation (juce::MemoryBlock&) override                    {}
-    void setStateInformation (const void*, int) override                      {}
-
-    juce::AudioProcessorValueTreeState state;
-};
-
-/** Binds every reference of a voice parameter block to the parameter of the same ID. */
-inline void bindVoiceParameterBlock (VoiceParameterBlock& b, juce::AudioProcessorValueTreeState& state)
-{
-    const std::pair<VoiceParameterBlock::Ref VoiceParameterBlock::*, const char*> bindings[] = {
-        { &VoiceParameterBlock::mod1On, "MOD1_ON" }, { &VoiceParameterBlock::mod1Wave, "MOD1_WAVE" },
-        { &VoiceParameterBlock::mod1Kb, "MOD1_KB" }, { &VoiceParameterBlock::mod1Level, "MOD1_LEVEL" },
-        { &VoiceParameterBlock::mod1Coarse, "MOD1_COARSE" }, { &VoiceParameterBlock::mod1Fine, "MOD1_FINE" },
-        { &VoiceParameterBlock::mod1FixedFreq, "MOD1_FIXED_FREQ" }, { &VoiceParameterBlock::mod1Multi, "MOD1_MULTI" },
-        { &VoiceParameterBlock::env1A, "ENV1_A" }, { &VoiceParameterBlock::env1D, "ENV1_D" },
-        { &VoiceParameterBlock::env1S, "ENV1_S" }, { &VoiceParameterBlock::env1R, "ENV1_R" },
-        { &VoiceParameterBlock::mod2On, "MOD2_ON" }, { &VoiceParameterBlock::mod2Wave, "MOD2_WAVE" },
-        { &VoiceParameterBlock::mod2Kb, "MOD2_KB" }, { &VoiceParameterBlock::mod2Level, "MOD2_LEVEL" },
-        { &VoiceParameterBlock::mod2Coarse, "MOD2_COARSE" }, { &VoiceParameterBlock::mod2Fine, "MOD2_FINE" },
-        { &VoiceParameterBlock::mod2FixedFreq, "MOD2_FIXED_FREQ" }, { &VoiceParameterBlock::mod2Multi, "MOD2_MULTI" },
-        { &VoiceParameterBlock::env2A, "ENV2_A" }, { &VoiceParameterBlock::env2D, "ENV2_D" },
-        { &VoiceParameterBlock::env2S, "ENV2_S" }, { &VoiceParameterBlock::env2R, "ENV2_R" },
-        { &VoiceParameterBlock::carWave, "CAR_WAVE" }, { &VoiceParameterBlock::carCoarse, "CAR_COARSE" },
-        { &VoiceParameterBlock::carFine, "CAR_FINE" }, { &VoiceParameterBlock::carFixedFreq, "CAR_FIXED_FREQ" },
-        { &VoiceParameterBlock::carMulti, "CAR_MULTI" }, { &VoiceParameterBlock::carKb, "CAR_KB" },
-        { &VoiceParameterBlock::carNoise, "CAR_NOISE" }, { &VoiceParameterBlock::carSpread, "CAR_SPREAD" },
-        { &VoiceParameterBlock::env3A, "ENV3_A" }, { &VoiceParameterBlock::env3D, "ENV3_D" },
-        { &VoiceParameterBlock::env3S, "ENV3_S" }, { &VoiceParameterBlock::env3R, "ENV3_R" },
-        { &VoiceParameterBlock::tremor, "TREMOR" }, { &VoiceParameterBlock::vein, "VEIN" },
-        { &VoiceParameterBlock::flux, "FLUX" }, { &VoiceParameterBlock::xorOn, "XOR_ON" },
-        { &VoiceParameterBlock::sync, "SYNC" }, { &VoiceParameterBlock::fmAlgo, "FM_ALGO" },
-        { &VoiceParameterBlock::penvOn, "PENV_ON" }, { &VoiceParameterBlock::penvAmt, "PENV_AMT" },
-        { &VoiceParameterBlock::penvA, "PENV_A" }, { &VoiceParameterBlock::penvD, "PENV_D" },
-        { &VoiceParameterBlock::penvS, "PENV_S" }, { &VoiceParameterBlock::penvR, "PENV_R" },
-        { &VoiceParameterBlock::filtOn, "FILT_ON" }, { &VoiceParameterBlock::filtCutoff, "FILT_CUTOFF" },
-        { &VoiceParameterBlock::filtRes, "FILT_RES" }, { &VoiceParameterBlock::filtType, "FILT_TYPE" },
-        { &VoiceParameterBlock::volume, "VOLUME" }, { &VoiceParameterBlock::drive, "DRIVE" },
-        { &VoiceParameterBlock::mono, "MONO" }, { &VoiceParameterBlock::retrig, "RETRIG" },
-        { &VoiceParameterBlock::porta, "PORTA" }, { &VoiceParameterBlock::dispAmt, "DISP_AMT" },
-        { &VoiceParameterBlock::carDrift, "CAR_DRIFT" }, { &VoiceParameterBlock::vortex, "VORTEX" },
-        { &VoiceParameterBlock::helix, "HELIX" }, { &VoiceParameterBlock::plasma, "PLASMA" },
-        { &VoiceParameterBlock::macroTime, "MACRO_TIME" }, { &VoiceParameterBlock::octave, "OCTAVE" },
-    };
-
-    for (const auto& [member, id] : bindings)
-        b.*member = state.getRawParameterValue (id);
-}
-
 /** The layout, the block, the tables and a synthesiser with `numVoices` FM voices. */
 struct VoiceRig
 {
@@ -183,7 +112,7 @@ struct VoiceRig
         return count;
     }
 
-    RigProcessor processor;
+    LayoutProcessor processor;
     VoiceParameterBlock block;
     HarmonicTable tables[3];
     juce::Synthesiser synth;
