@@ -433,6 +433,76 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         clearCurrentNote();
 }
 
+void FMVoice::renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
+                                const float* level2, const float* m1, const float* e2, const double* pm1,
+                                float* o2, double* carrierModulation, int num) noexcept
+{
+    auto& oscillator2 = oscillators[osc2];
+    const double f2 = values.f2;
+    const bool tracking = values.mod2Tracking;
+
+    auto frequencyAt = [&] (int i) { return tracking ? note[i] * f2 : f2; };
+
+    switch (routing)
+    {
+        case parallel:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.nextUnmodulated();
+                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
+            }
+            break;
+
+        case stack:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.next (pm1[i]);
+                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
+            }
+            break;
+
+        case ring:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.nextUnmodulated();
+                carrierModulation[i] = 12.0 * indexScale[i] * level1[i] * level2[i] * m1[i] * e2[i] * o2[i];
+            }
+            break;
+
+        case feedback:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.next (6.0 * feedbackSample + pm1[i]);
+                feedbackSample = e2[i] * o2[i];
+                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * feedbackSample;
+            }
+            break;
+
+        case mix:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.nextUnmodulated();
+                carrierModulation[i] = 0.0;
+            }
+            break;
+
+        case series:
+        default:
+            for (int i = 0; i < num; ++i)
+            {
+                oscillator2.setFrequency (frequencyAt (i));
+                o2[i] = oscillator2.next (pm1[i]);
+                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i];
+            }
+            break;
+    }
+}
+
 bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run) noexcept
 {
     const auto& v = values;
@@ -482,7 +552,6 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     const bool foldPasses = foldHolds && foldAmount[0] < 0.001f;
 
     auto& oscillator1 = oscillators[osc1];
-    auto& oscillator2 = oscillators[osc2];
     auto& carrierL = oscillators[carrierLeft];
     auto& carrierR = oscillators[carrierRight];
 
@@ -502,7 +571,12 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     const bool needVibrato = v.tremor != 0.0f || v.flux != 0.0f;
     const bool needFilterLfo = v.filterOn && v.vein > 0.001f;
 
-    float outL[maxChunk], outR[maxChunk];
+    // 3. Each stage runs through the whole chunk before the next one starts: glide and pitch,
+    //    modulator 1, modulator 2 with the routing, the carriers, then the output chain. A stage
+    //    only reads what the stages before it wrote, so every sample is worked out exactly as in a
+    //    loop that runs all stages sample by sample.
+    double note[maxChunk];
+    float indexScale[maxChunk], filterLfoValue[maxChunk];
 
     for (int i = 0; i < num; ++i)
     {
@@ -511,7 +585,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
         // The voice's own LFOs, read before their phases advance (only where they act).
         const float w = needVibrato ? 2.0f * readVoiceLfo (run.vibratoTable, run.vibratoPhase) - 1.0f : 0.0f;
-        const float u = needFilterLfo ? readVoiceLfo (run.filterTable, run.filterPhase) : 0.0f;
+        filterLfoValue[i] = needFilterLfo ? readVoiceLfo (run.filterTable, run.filterPhase) : 0.0f;
 
         run.vibratoPhase += run.vibratoIncrement;
         run.filterPhase += run.filterIncrement;
@@ -536,81 +610,72 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
             }
         }
 
-        const double note = lastPitchFactor * glideFrequency;
+        note[i] = lastPitchFactor * glideFrequency;
+        indexScale[i] = 1.0f + w * v.flux;
+    }
 
-        // Levels and index scale.
-        const float l1 = level1[i];
-        const float l2 = level2[i];
-        const float indexScale = 1.0f + w * v.flux;
+    // Modulator 1, noting where it wraps for the hard sync.
+    float o1[maxChunk], m1[maxChunk], wrapFractions[maxChunk];
+    double pm1[maxChunk];
+    bool wraps[maxChunk];
 
-        // Modulator 1.
-        oscillator1.setFrequency (v.mod1Tracking ? note * v.f1 : v.f1);
-        const float o1 = oscillator1.nextUnmodulated();
-        const float m1 = o1 * e1[i];
-        const double pm1 = 12.0 * indexScale * l1 * m1;
+    for (int i = 0; i < num; ++i)
+    {
+        oscillator1.setFrequency (v.mod1Tracking ? note[i] * v.f1 : v.f1);
+        o1[i] = oscillator1.nextUnmodulated();
+        wraps[i] = oscillator1.wrapped;
+        wrapFractions[i] = oscillator1.wrapFraction;
+    }
 
-        // Modulator 2 and the routing.
-        oscillator2.setFrequency (v.mod2Tracking ? note * v.f2 : v.f2);
-        float o2 = 0.0f;
-        const float level2Envelope = e2[i];
-        double carrierModulation = 0.0;
+    for (int i = 0; i < num; ++i)
+    {
+        m1[i] = o1[i] * e1[i];
+        pm1[i] = 12.0 * indexScale[i] * level1[i] * m1[i];
+    }
 
-        switch (v.routing)
+    // Modulator 2 and the routing: what modulates the carriers.
+    float o2[maxChunk];
+    double carrierModulation[maxChunk];
+    renderModulator2 (v.routing, note, indexScale, level1, level2, m1, e2, pm1, o2, carrierModulation, num);
+
+    // The carriers, the right copy spread up to 15 cents sharp.
+    float cL[maxChunk], cRight[maxChunk];
+    const bool sync = v.sync;
+
+    for (int i = 0; i < num; ++i)
+    {
+        carrierL.setFrequency (v.carrierTracking ? note[i] * v.fc : v.fc);
+
+        if (sync && wraps[i])
+            carrierL.phase = (double) wrapFractions[i] * carrierL.increment;
+
+        cL[i] = carrierL.next (carrierModulation[i]);
+    }
+
+    const float* cR = cL;
+
+    if (! twin)
+    {
+        for (int i = 0; i < num; ++i)
         {
-            case parallel:
-                o2 = oscillator2.nextUnmodulated();
-                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2 + pm1;
-                break;
-
-            case stack:
-                o2 = oscillator2.next (pm1);
-                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2 + pm1;
-                break;
-
-            case ring:
-                o2 = oscillator2.nextUnmodulated();
-                carrierModulation = 12.0 * indexScale * l1 * l2 * m1 * level2Envelope * o2;
-                break;
-
-            case feedback:
-                o2 = oscillator2.next (6.0 * feedbackSample + pm1);
-                feedbackSample = level2Envelope * o2;
-                carrierModulation = 12.0 * indexScale * l2 * feedbackSample;
-                break;
-
-            case mix:
-                o2 = oscillator2.nextUnmodulated();
-                break;
-
-            case series:
-            default:
-                o2 = oscillator2.next (pm1);
-                carrierModulation = 12.0 * indexScale * l2 * level2Envelope * o2;
-                break;
-        }
-
-        // Carrier frequencies, the right copy spread up to 15 cents sharp.
-        const double leftFrequency = v.carrierTracking ? note * v.fc : v.fc;
-        carrierL.setFrequency (leftFrequency);
-
-        if (! twin)
+            const double leftFrequency = v.carrierTracking ? note[i] * v.fc : v.fc;
             carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread[i])));
 
-        // Hard sync to modulator 1.
-        if (v.sync && oscillator1.wrapped)
-        {
-            carrierL.phase = (double) oscillator1.wrapFraction * carrierL.increment;
+            if (sync && wraps[i])
+                carrierR.phase = (double) wrapFractions[i] * carrierR.increment;
 
-            if (! twin)
-                carrierR.phase = (double) oscillator1.wrapFraction * carrierR.increment;
+            cRight[i] = carrierR.next (carrierModulation[i]);
         }
 
-        // Carriers.
-        const float cL = carrierL.next (carrierModulation);
-        const float cR = twin ? cL : carrierR.next (carrierModulation);
-        const float carrierEnvelope = e3[i];
+        cR = cRight;
+    }
 
-        // Noise.
+    // 4. Carrier envelope, noise, velocity and expression, the Mix routing's direct sound and XOR.
+    float outL[maxChunk], outR[maxChunk];
+
+    for (int i = 0; i < num; ++i)
+    {
+        const float carrierEnvelope = e3[i];
         float outLeft, outRight;
         const float noiseAmount = std::min (noise[i], 1.0f);
 
@@ -618,33 +683,43 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         {
             const float nL = (float) (int32_t) xorshiftStep (noiseSeedLeft) * (1.0f / 2147483648.0f);
             const float nR = (float) (int32_t) xorshiftStep (noiseSeedRight) * (1.0f / 2147483648.0f);
-            outLeft = (noiseAmount * nL + (1.0f - noiseAmount) * cL) * carrierEnvelope;
-            outRight = (noiseAmount * nR + (1.0f - noiseAmount) * cR) * carrierEnvelope;
+            outLeft = (noiseAmount * nL + (1.0f - noiseAmount) * cL[i]) * carrierEnvelope;
+            outRight = (noiseAmount * nR + (1.0f - noiseAmount) * cR[i]) * carrierEnvelope;
         }
         else
         {
-            outLeft = cL * carrierEnvelope;
-            outRight = cR * carrierEnvelope;
+            outLeft = cL[i] * carrierEnvelope;
+            outRight = cR[i] * carrierEnvelope;
         }
 
-        // Velocity and expression.
-        outLeft *= v.gain;
-        outRight *= v.gain;
+        outL[i] = outLeft * v.gain;
+        outR[i] = outRight * v.gain;
+    }
 
-        // The Mix routing sounds the modulators directly.
-        if (v.routing == mix)
+    // The Mix routing sounds the modulators directly.
+    if (v.routing == mix)
+    {
+        for (int i = 0; i < num; ++i)
         {
-            const float direct = (l1 * m1 + l2 * level2Envelope * o2) * v.gain;
-            outLeft += direct;
-            outRight += direct;
+            const float direct = (level1[i] * m1[i] + level2[i] * e2[i] * o2[i]) * v.gain;
+            outL[i] += direct;
+            outR[i] += direct;
         }
+    }
 
-        // XOR.
-        if (xorMask != 0)
+    if (xorMask != 0)
+    {
+        for (int i = 0; i < num; ++i)
         {
-            outLeft = xorStage (outLeft, xorMask);
-            outRight = xorStage (outRight, xorMask);
+            outL[i] = xorStage (outL[i], xorMask);
+            outR[i] = xorStage (outR[i], xorMask);
         }
+    }
+
+    // 5. Filter, DC blocker and fold, sample by sample (their states feed back).
+    for (int i = 0; i < num; ++i)
+    {
+        float outLeft = outL[i], outRight = outR[i];
 
         // Filter.
         if (v.filterOn && (i == 0 || ! filterControlsHold))
@@ -664,7 +739,7 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
             if (needFilterLfo)
             {
-                const float lfoInput = (2.0f * u - 1.0f) * 2.0f * v.vein;
+                const float lfoInput = (2.0f * filterLfoValue[i] - 1.0f) * 2.0f * v.vein;
 
                 if (lfoInput != lastLfoInput)
                 {

@@ -151,6 +151,11 @@ private:
         bool pitchHolds = false;
     };
 
+    /** Modulator 2 through a chunk in the given routing, with what modulates the carriers. */
+    void renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
+                           const float* level2, const float* m1, const float* e2, const double* pm1,
+                           float* o2, double* carrierModulation, int num) noexcept;
+
     /** Renders up to maxChunk samples; false when the hard-stop fade ended and freed the voice. */
     bool renderChunk (float* left, float* right, int numSamples, LfoRun& run) noexcept;
 
