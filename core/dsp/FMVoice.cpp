@@ -438,44 +438,37 @@ void FMVoice::renderModulator2 (int routing, const double* note, const float* in
                                 float* o2, double* carrierModulation, int num) noexcept
 {
     auto& oscillator2 = oscillators[osc2];
-    const double f2 = values.f2;
-    const bool tracking = values.mod2Tracking;
-
-    auto frequencyAt = [&] (int i) { return tracking ? note[i] * f2 : f2; };
+    double hz[maxChunk];
+    operatorFrequencies (note, values.f2, values.mod2Tracking, hz, num);
 
     switch (routing)
     {
         case parallel:
+            oscillator2.render (hz, nullptr, o2, num);
+
             for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (frequencyAt (i));
-                o2[i] = oscillator2.nextUnmodulated();
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
-            }
             break;
 
         case stack:
+            oscillator2.render (hz, pm1, o2, num);
+
             for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (frequencyAt (i));
-                o2[i] = oscillator2.next (pm1[i]);
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
-            }
             break;
 
         case ring:
+            oscillator2.render (hz, nullptr, o2, num);
+
             for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (frequencyAt (i));
-                o2[i] = oscillator2.nextUnmodulated();
                 carrierModulation[i] = 12.0 * indexScale[i] * level1[i] * level2[i] * m1[i] * e2[i] * o2[i];
-            }
             break;
 
         case feedback:
+            // Modulator 2 hears its own previous sample: one sample at a time.
             for (int i = 0; i < num; ++i)
             {
-                oscillator2.setFrequency (frequencyAt (i));
+                oscillator2.setFrequency (hz[i]);
                 o2[i] = oscillator2.next (6.0 * feedbackSample + pm1[i]);
                 feedbackSample = e2[i] * o2[i];
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * feedbackSample;
@@ -483,22 +476,18 @@ void FMVoice::renderModulator2 (int routing, const double* note, const float* in
             break;
 
         case mix:
+            oscillator2.render (hz, nullptr, o2, num);
+
             for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (frequencyAt (i));
-                o2[i] = oscillator2.nextUnmodulated();
                 carrierModulation[i] = 0.0;
-            }
             break;
 
         case series:
         default:
+            oscillator2.render (hz, pm1, o2, num);
+
             for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (frequencyAt (i));
-                o2[i] = oscillator2.next (pm1[i]);
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i];
-            }
             break;
     }
 }
@@ -616,16 +605,12 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
     // Modulator 1, noting where it wraps for the hard sync.
     float o1[maxChunk], m1[maxChunk], wrapFractions[maxChunk];
-    double pm1[maxChunk];
+    double hz[maxChunk], pm1[maxChunk];
     bool wraps[maxChunk];
+    const bool sync = v.sync;
 
-    for (int i = 0; i < num; ++i)
-    {
-        oscillator1.setFrequency (v.mod1Tracking ? note[i] * v.f1 : v.f1);
-        o1[i] = oscillator1.nextUnmodulated();
-        wraps[i] = oscillator1.wrapped;
-        wrapFractions[i] = oscillator1.wrapFraction;
-    }
+    operatorFrequencies (note, v.f1, v.mod1Tracking, hz, num);
+    oscillator1.render (hz, nullptr, o1, num, sync ? wraps : nullptr, wrapFractions);
 
     for (int i = 0; i < num; ++i)
     {
@@ -640,34 +625,47 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
     // The carriers, the right copy spread up to 15 cents sharp.
     float cL[maxChunk], cRight[maxChunk];
-    const bool sync = v.sync;
+    const float* cR = twin ? cL : cRight;
+    double rightHz[maxChunk];
 
-    for (int i = 0; i < num; ++i)
-    {
-        carrierL.setFrequency (v.carrierTracking ? note[i] * v.fc : v.fc);
-
-        if (sync && wraps[i])
-            carrierL.phase = (double) wrapFractions[i] * carrierL.increment;
-
-        cL[i] = carrierL.next (carrierModulation[i]);
-    }
-
-    const float* cR = cL;
+    operatorFrequencies (note, v.fc, v.carrierTracking, hz, num);
 
     if (! twin)
+        for (int i = 0; i < num; ++i)
+            rightHz[i] = hz[i] * (1.0 + (double) (spreadAtFull * spread[i]));
+
+    if (! sync)
     {
+        carrierL.render (hz, carrierModulation, cL, num);
+
+        if (! twin)
+            carrierR.render (rightHz, carrierModulation, cRight, num);
+    }
+    else
+    {
+        // Hard sync: a carrier's phase restarts where modulator 1 wrapped.
         for (int i = 0; i < num; ++i)
         {
-            const double leftFrequency = v.carrierTracking ? note[i] * v.fc : v.fc;
-            carrierR.setFrequency (leftFrequency * (1.0 + (double) (spreadAtFull * spread[i])));
+            carrierL.setFrequency (hz[i]);
 
-            if (sync && wraps[i])
-                carrierR.phase = (double) wrapFractions[i] * carrierR.increment;
+            if (wraps[i])
+                carrierL.phase = (double) wrapFractions[i] * carrierL.increment;
 
-            cRight[i] = carrierR.next (carrierModulation[i]);
+            cL[i] = carrierL.next (carrierModulation[i]);
         }
 
-        cR = cRight;
+        if (! twin)
+        {
+            for (int i = 0; i < num; ++i)
+            {
+                carrierR.setFrequency (rightHz[i]);
+
+                if (wraps[i])
+                    carrierR.phase = (double) wrapFractions[i] * carrierR.increment;
+
+                cRight[i] = carrierR.next (carrierModulation[i]);
+            }
+        }
     }
 
     // 4. Carrier envelope, noise, velocity and expression, the Mix routing's direct sound and XOR.

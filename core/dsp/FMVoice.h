@@ -106,7 +106,7 @@ private:
 
     /** Samples rendered at a time: the envelopes and smoothers are computed for a chunk
         first, then the oscillators and the output chain run through it. */
-    static constexpr int maxChunk = 64;
+    static constexpr int maxChunk = FmOscillator::maxRenderLength;
 
     /** The next `num` values of a smoother, as `num` calls of getNextValue() give them. */
     void fillSmoothed (int index, float* dest, int num) noexcept;
@@ -150,6 +150,15 @@ private:
         double vibratoIncrement = 0.0, filterIncrement = 0.0;
         bool pitchHolds = false;
     };
+
+    /** An operator's frequency through a chunk: with keyboard tracking the note times the
+        ratio, without it the fixed frequency. */
+    static void operatorFrequencies (const double* note, double ratioOrFrequency, bool tracking,
+                                     double* hz, int num) noexcept
+    {
+        for (int i = 0; i < num; ++i)
+            hz[i] = tracking ? note[i] * ratioOrFrequency : ratioOrFrequency;
+    }
 
     /** Modulator 2 through a chunk in the given routing, with what modulates the carriers. */
     void renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,

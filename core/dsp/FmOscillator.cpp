@@ -114,6 +114,116 @@ float FmOscillator::sample (int waveToUse, double x) noexcept
     }
 }
 
+float FmOscillator::sineAtFar (double x) const noexcept
+{
+    const double scaled = x * (double) SineTable::size;
+
+    if (! (scaled > -4.0e15 && scaled < 4.0e15))
+        return SineTable::lookup (sineTable, x - std::floor (x));
+
+    auto whole = (int64_t) scaled;
+    whole -= (double) whole > scaled ? 1 : 0;
+    const auto j = (int) (whole & (SineTable::size - 1));
+    const auto f = (float) (scaled - (double) whole);
+    return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
+}
+
+void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
+                           bool* wraps, float* wrapFractions) noexcept
+{
+    // Longer runs go in pieces.
+    for (; num > maxRenderLength; num -= maxRenderLength)
+    {
+        render (hz, phaseModulation, out, maxRenderLength, wraps, wrapFractions);
+        hz += maxRenderLength;
+        out += maxRenderLength;
+
+        if (phaseModulation != nullptr)
+            phaseModulation += maxRenderLength;
+
+        if (wraps != nullptr)
+        {
+            wraps += maxRenderLength;
+            wrapFractions += maxRenderLength;
+        }
+    }
+
+    if (num <= 0)
+        return;
+
+    if (wave != sine || drift > 0.0f)
+    {
+        for (int i = 0; i < num; ++i)
+        {
+            setFrequency (hz[i]);
+            out[i] = phaseModulation != nullptr ? next (phaseModulation[i]) : nextUnmodulated();
+
+            if (wraps != nullptr)
+            {
+                wraps[i] = wrapped;
+                wrapFractions[i] = wrapFraction;
+            }
+        }
+
+        return;
+    }
+
+    // The phase before each sample's step, stepped as advance() steps it.
+    double phases[maxRenderLength];
+    double running = phase;
+    bool wrappedNow = wrapped;
+
+    for (int i = 0; i < num; ++i)
+    {
+        const double step = hz[i] * inverseSampleRate;
+        phases[i] = running;
+        const double p = running + step;
+
+        if (p >= 0.0 && p < 1.0)
+        {
+            wrappedNow = false;
+            running = p;
+        }
+        else
+        {
+            phase = running;
+            increment = step;
+            wrapAround (p);
+            wrappedNow = wrapped;
+            running = phase;
+        }
+
+        if (wraps != nullptr)
+        {
+            wraps[i] = wrappedNow;
+            wrapFractions[i] = wrapFraction;
+        }
+    }
+
+    frequency = hz[num - 1];
+    increment = hz[num - 1] * inverseSampleRate;
+    phase = running;
+    wrapped = wrappedNow;
+
+    if (phaseModulation == nullptr)
+    {
+        for (int i = 0; i < num; ++i)
+            out[i] = SineTable::lookup (sineTable, phases[i]);
+
+        return;
+    }
+
+    for (int i = 0; i < num; ++i)
+    {
+        double x = phaseModulation[i] * (1.0 / twoPi) + phases[i];
+
+        if (! std::isfinite (x))
+            x = phases[i];
+
+        out[i] = sineAt (x);
+    }
+}
+
 void FmOscillator::wrapAround (double p) noexcept
 {
     wrapped = p >= 1.0;

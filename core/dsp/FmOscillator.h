@@ -70,6 +70,17 @@ public:
         return value;
     }
 
+    /** The longest run that render() works through in one piece. */
+    static constexpr int maxRenderLength = 64;
+
+    /** Renders `num` samples: sample i is what setFrequency (hz[i]) followed by
+        next (phaseModulation[i]) gives, or nextUnmodulated() when phaseModulation is nullptr.
+        When `wraps` is given, it receives each sample's wrap flag and `wrapFractions` its
+        fraction (the hard-sync trace). A sine without drift runs its phase through the chunk
+        first and reads the table after; every other wave goes sample by sample. */
+    void render (const double* hz, const double* phaseModulation, float* out, int num,
+                 bool* wraps = nullptr, float* wrapFractions = nullptr) noexcept;
+
     /** The waveform function at x (0 <= x < 1) for the current increment. */
     float sample (int waveToUse, double x) noexcept;
 
@@ -129,15 +140,20 @@ private:
     {
         const double scaled = x * (double) SineTable::size;
 
-        if (! (scaled > -4.0e15 && scaled < 4.0e15))
-            return SineTable::lookup (sineTable, x - std::floor (x));
+        // Within an int's range the whole part is taken in 32 bits (the common case, and one
+        // that vectorises); beyond it in 64 bits, the same value.
+        if (! (scaled > -2147483648.0 && scaled < 2147483647.0))
+            return sineAtFar (x);
 
-        auto whole = (int64_t) scaled;
+        auto whole = (int) scaled;
         whole -= (double) whole > scaled ? 1 : 0;
-        const auto j = (int) (whole & (SineTable::size - 1));
+        const auto j = whole & (SineTable::size - 1);
         const auto f = (float) (scaled - (double) whole);
         return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
     }
+
+    /** sineAt() for positions of 2 ^ 31 / 4096 cycles and more. */
+    float sineAtFar (double x) const noexcept;
 
     /** Steps the phase by one increment, noting a wrap for hard sync. */
     inline void advance() noexcept

@@ -33,7 +33,7 @@ bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const j
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
 
     if (writer == nullptr)
         return false;
