@@ -567,7 +567,32 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
     double note[maxChunk];
     float indexScale[maxChunk], filterLfoValue[maxChunk];
 
-    for (int i = 0; i < num; ++i)
+    // Once the glide has come to rest and nothing else moves the pitch, only the LFO phases run on.
+    const bool glideRests = glideFrequency + (targetFrequency - glideFrequency) * (1.0 - glideCoefficient) == glideFrequency;
+
+    if (glideRests && run.pitchHolds && ! needVibrato && ! needFilterLfo)
+    {
+        for (int i = 0; i < num; ++i)
+        {
+            run.vibratoPhase += run.vibratoIncrement;
+            run.filterPhase += run.filterIncrement;
+
+            if (! (run.vibratoPhase >= 0.0 && run.vibratoPhase < 1.0))
+                run.vibratoPhase -= std::floor (run.vibratoPhase);
+
+            if (! (run.filterPhase >= 0.0 && run.filterPhase < 1.0))
+                run.filterPhase -= std::floor (run.filterPhase);
+        }
+
+        const double restingNote = lastPitchFactor * glideFrequency;
+
+        for (int i = 0; i < num; ++i)
+        {
+            note[i] = restingNote;
+            indexScale[i] = 1.0f;
+        }
+    }
+    else for (int i = 0; i < num; ++i)
     {
         // Glide.
         glideFrequency += (targetFrequency - glideFrequency) * (1.0 - glideCoefficient);
@@ -670,8 +695,17 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
 
     // 4. Carrier envelope, noise, velocity and expression, the Mix routing's direct sound and XOR.
     float outL[maxChunk], outR[maxChunk];
+    const bool noiseOff = noiseHolds && ! (noise[0] >= 0.0f && std::min (noise[0], 1.0f) > 0.0001f);
 
-    for (int i = 0; i < num; ++i)
+    if (noiseOff)
+    {
+        for (int i = 0; i < num; ++i)
+        {
+            outL[i] = cL[i] * e3[i] * v.gain;
+            outR[i] = cR[i] * e3[i] * v.gain;
+        }
+    }
+    else for (int i = 0; i < num; ++i)
     {
         const float carrierEnvelope = e3[i];
         float outLeft, outRight;

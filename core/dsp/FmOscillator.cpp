@@ -128,6 +128,45 @@ float FmOscillator::sineAtFar (double x) const noexcept
     return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
 }
 
+template <bool traceWraps>
+void FmOscillator::stepPhases (const double* hz, double* phases, int num, bool* wraps, float* wrapFractions) noexcept
+{
+    double running = phase;
+    bool wrappedNow = wrapped;
+
+    for (int i = 0; i < num; ++i)
+    {
+        const double step = hz[i] * inverseSampleRate;
+        phases[i] = running;
+        const double p = running + step;
+
+        if (p >= 0.0 && p < 1.0)
+        {
+            wrappedNow = false;
+            running = p;
+        }
+        else
+        {
+            phase = running;
+            increment = step;
+            wrapAround (p);
+            wrappedNow = wrapped;
+            running = phase;
+        }
+
+        if constexpr (traceWraps)
+        {
+            wraps[i] = wrappedNow;
+            wrapFractions[i] = wrapFraction;
+        }
+    }
+
+    frequency = hz[num - 1];
+    increment = hz[num - 1] * inverseSampleRate;
+    phase = running;
+    wrapped = wrappedNow;
+}
+
 void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
                            bool* wraps, float* wrapFractions) noexcept
 {
@@ -170,40 +209,11 @@ void FmOscillator::render (const double* hz, const double* phaseModulation, floa
 
     // The phase before each sample's step, stepped as advance() steps it.
     double phases[maxRenderLength];
-    double running = phase;
-    bool wrappedNow = wrapped;
 
-    for (int i = 0; i < num; ++i)
-    {
-        const double step = hz[i] * inverseSampleRate;
-        phases[i] = running;
-        const double p = running + step;
-
-        if (p >= 0.0 && p < 1.0)
-        {
-            wrappedNow = false;
-            running = p;
-        }
-        else
-        {
-            phase = running;
-            increment = step;
-            wrapAround (p);
-            wrappedNow = wrapped;
-            running = phase;
-        }
-
-        if (wraps != nullptr)
-        {
-            wraps[i] = wrappedNow;
-            wrapFractions[i] = wrapFraction;
-        }
-    }
-
-    frequency = hz[num - 1];
-    increment = hz[num - 1] * inverseSampleRate;
-    phase = running;
-    wrapped = wrappedNow;
+    if (wraps != nullptr)
+        stepPhases<true> (hz, phases, num, wraps, wrapFractions);
+    else
+        stepPhases<false> (hz, phases, num, nullptr, nullptr);
 
     if (phaseModulation == nullptr)
     {

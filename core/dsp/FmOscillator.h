@@ -174,6 +174,11 @@ private:
     /** The phase step that left 0 ... 1: the wrap flag, its fraction and the new phase. */
     void wrapAround (double p) noexcept;
 
+    /** render()'s phase run: the phase before each step into `phases`, each step as advance()
+        takes it, and the wrap trace when asked for. */
+    template <bool traceWraps>
+    void stepPhases (const double* hz, double* phases, int num, bool* wraps, float* wrapFractions) noexcept;
+
     /** Advances the drift walk by one sample and returns its phase offset in cycles. */
     double nextDriftOffset() noexcept;
 

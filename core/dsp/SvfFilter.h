@@ -2,6 +2,8 @@
 
 #include "LaneMath.h"
 
+#include <cmath>
+
 namespace bb
 {
 
@@ -49,8 +51,8 @@ public:
         ic1 = 2.0 * bp - ic1;
         ic2 = 2.0 * lp - ic2;
 
-        if (ic1 < 1.0e-18 && ic1 > -1.0e-18) ic1 = 0.0;
-        if (ic2 < 1.0e-18 && ic2 > -1.0e-18) ic2 = 0.0;
+        ic1 = std::abs (ic1) < 1.0e-18 ? 0.0 : ic1;   // tiny states become 0 (NaN stays NaN)
+        ic2 = std::abs (ic2) < 1.0e-18 ? 0.0 : ic2;
 
         switch (type)
         {

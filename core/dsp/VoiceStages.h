@@ -61,8 +61,7 @@ struct DcBlocker
         const double x = (double) input;
         double y = x - previousInput + coefficient * previousOutput;
 
-        if (y < 1.0e-18 && y > -1.0e-18)
-            y = 0.0;
+        y = std::abs (y) < 1.0e-18 ? 0.0 : y;
 
         previousInput = x;
         previousOutput = y;
