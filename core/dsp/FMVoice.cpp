@@ -492,6 +492,85 @@ void FMVoice::renderModulator2 (int routing, const double* note, const float* in
     }
 }
 
+void FMVoice::updateFilterControls (float cutoffInput, float cutoffModulation, float lfoValue, float resonance,
+                                    bool useLfo) noexcept
+{
+    if (cutoffInput != lastCutoffInput || cutoffModulation != lastCutoffModulation)
+    {
+        if (cutoffInput != lastCutoffInput)
+            lastCutoffShape = std::pow (clamp01 ((cutoffInput - 20.0f) / 19980.0f), 0.2299f);
+
+        lastCutoffInput = cutoffInput;
+        lastCutoffModulation = cutoffModulation;
+        const float m = lastCutoffShape + cutoffModulation;
+        lastBaseCutoff = std::pow (clamp01 (m), 4.349717f) * 19980.0f + 20.0f;
+    }
+
+    float lfoFactor = 1.0f;
+
+    if (useLfo)
+    {
+        const float lfoInput = (2.0f * lfoValue - 1.0f) * 2.0f * values.vein;
+
+        if (lfoInput != lastLfoInput)
+        {
+            lastLfoInput = lfoInput;
+            lastLfoFactor = std::exp2 (lfoInput);
+        }
+
+        lfoFactor = lastLfoFactor;
+    }
+
+    float cutoff = std::clamp (lastBaseCutoff * lfoFactor, 20.0f, 20000.0f);
+    float r = resonance;
+
+    if (! std::isfinite (cutoff))
+        cutoff = lastUsedCutoff;
+
+    if (! std::isfinite (r))
+        r = lastUsedResonance;
+
+    lastUsedCutoff = cutoff;
+    lastUsedResonance = r;
+
+    if (std::abs (cutoff - filterCacheCutoff) > 1.5f || std::abs (r - filterCacheResonance) > 0.002f)
+    {
+        filterCacheCutoff = cutoff;
+        filterCacheResonance = r;
+        filterLeft.setCoefficients (cutoff, r, sampleRate);
+        filterRight.copyCoefficientsFrom (filterLeft);
+    }
+}
+
+namespace
+{
+    template <int filterType>
+    void filterAndBlockAs (SvfFilter& filter, DcBlocker& blocker, float* samples, int num) noexcept
+    {
+        for (int i = 0; i < num; ++i)
+            samples[i] = blocker.process (filter.process (samples[i], filterType));
+    }
+}
+
+void FMVoice::filterAndBlock (float* samples, int num) noexcept
+{
+    if (! values.filterOn)
+    {
+        for (int i = 0; i < num; ++i)
+            samples[i] = dcLeft.process (samples[i]);
+
+        return;
+    }
+
+    switch (values.filterType)
+    {
+        case SvfFilter::highPass:  filterAndBlockAs<SvfFilter::highPass> (filterLeft, dcLeft, samples, num); break;
+        case SvfFilter::bandPass:  filterAndBlockAs<SvfFilter::bandPass> (filterLeft, dcLeft, samples, num); break;
+        case SvfFilter::notch:     filterAndBlockAs<SvfFilter::notch> (filterLeft, dcLeft, samples, num); break;
+        default:                   filterAndBlockAs<SvfFilter::lowPass> (filterLeft, dcLeft, samples, num); break;
+    }
+}
+
 bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run) noexcept
 {
     const auto& v = values;
@@ -748,60 +827,19 @@ bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run
         }
     }
 
-    // 5. Filter, DC blocker and fold, sample by sample (their states feed back).
-    for (int i = 0; i < num; ++i)
+    // 5. Filter, DC blocker and fold, sample by sample (their states feed back). Twin channels
+    //    with filter controls at rest and the fold passing take a loop of their own.
+    if (twin && filterControlsHold && foldPasses)
+    {
+        updateFilterControls (cutoffInput[0], cutoffModulation[0], filterLfoValue[0], resonance[0], needFilterLfo);
+        filterAndBlock (outL, num);
+    }
+    else for (int i = 0; i < num; ++i)
     {
         float outLeft = outL[i], outRight = outR[i];
 
-        // Filter.
         if (v.filterOn && (i == 0 || ! filterControlsHold))
-        {
-            if (cutoffInput[i] != lastCutoffInput || cutoffModulation[i] != lastCutoffModulation)
-            {
-                if (cutoffInput[i] != lastCutoffInput)
-                    lastCutoffShape = std::pow (clamp01 ((cutoffInput[i] - 20.0f) / 19980.0f), 0.2299f);
-
-                lastCutoffInput = cutoffInput[i];
-                lastCutoffModulation = cutoffModulation[i];
-                const float m = lastCutoffShape + cutoffModulation[i];
-                lastBaseCutoff = std::pow (clamp01 (m), 4.349717f) * 19980.0f + 20.0f;
-            }
-
-            float lfoFactor = 1.0f;
-
-            if (needFilterLfo)
-            {
-                const float lfoInput = (2.0f * filterLfoValue[i] - 1.0f) * 2.0f * v.vein;
-
-                if (lfoInput != lastLfoInput)
-                {
-                    lastLfoInput = lfoInput;
-                    lastLfoFactor = std::exp2 (lfoInput);
-                }
-
-                lfoFactor = lastLfoFactor;
-            }
-
-            float cutoff = std::clamp (lastBaseCutoff * lfoFactor, 20.0f, 20000.0f);
-            float r = resonance[i];
-
-            if (! std::isfinite (cutoff))
-                cutoff = lastUsedCutoff;
-
-            if (! std::isfinite (r))
-                r = lastUsedResonance;
-
-            lastUsedCutoff = cutoff;
-            lastUsedResonance = r;
-
-            if (std::abs (cutoff - filterCacheCutoff) > 1.5f || std::abs (r - filterCacheResonance) > 0.002f)
-            {
-                filterCacheCutoff = cutoff;
-                filterCacheResonance = r;
-                filterLeft.setCoefficients (cutoff, r, sampleRate);
-                filterRight.copyCoefficientsFrom (filterLeft);
-            }
-        }
+            updateFilterControls (cutoffInput[i], cutoffModulation[i], filterLfoValue[i], resonance[i], needFilterLfo);
 
         // The filter and the DC blocker, for both channels side by side unless they are twins.
         if (twin)

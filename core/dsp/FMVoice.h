@@ -160,6 +160,14 @@ private:
             hz[i] = tracking ? note[i] * ratioOrFrequency : ratioOrFrequency;
     }
 
+    /** Works out the filter's cutoff and resonance from their inputs and sets its coefficients
+        when they moved far enough. */
+    void updateFilterControls (float cutoffInput, float cutoffModulation, float lfoValue, float resonance,
+                               bool useLfo) noexcept;
+
+    /** The left channel's filter (when on) and DC blocker through a chunk, in place. */
+    void filterAndBlock (float* samples, int num) noexcept;
+
     /** Modulator 2 through a chunk in the given routing, with what modulates the carriers. */
     void renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
                            const float* level2, const float* m1, const float* e2, const double* pm1,

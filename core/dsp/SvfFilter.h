@@ -2,8 +2,6 @@
 
 #include "LaneMath.h"
 
-#include <cmath>
-
 namespace bb
 {
 
@@ -51,8 +49,10 @@ public:
         ic1 = 2.0 * bp - ic1;
         ic2 = 2.0 * lp - ic2;
 
-        ic1 = std::abs (ic1) < 1.0e-18 ? 0.0 : ic1;   // tiny states become 0 (NaN stays NaN)
-        ic2 = std::abs (ic2) < 1.0e-18 ? 0.0 : ic2;
+        // Tiny states become 0. Branches, not selects: a predicted branch keeps the flush off the
+        // chain of operations that runs from sample to sample.
+        if (ic1 < 1.0e-18 && ic1 > -1.0e-18) ic1 = 0.0;
+        if (ic2 < 1.0e-18 && ic2 > -1.0e-18) ic2 = 0.0;
 
         switch (type)
         {

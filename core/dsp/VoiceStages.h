@@ -61,7 +61,8 @@ struct DcBlocker
         const double x = (double) input;
         double y = x - previousInput + coefficient * previousOutput;
 
-        y = std::abs (y) < 1.0e-18 ? 0.0 : y;
+        if (y < 1.0e-18 && y > -1.0e-18)
+            y = 0.0;
 
         previousInput = x;
         previousOutput = y;
