@@ -334,7 +334,7 @@ void FMVoice::clearNonFiniteStates() noexcept
             oscillator.triangleState = 0.0;
 }
 
-void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
+BB_AVX2_CLONE void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
 {
     auto& smoother = smoothers[index];
 
@@ -353,7 +353,7 @@ void FMVoice::fillSmoothed (int index, float* dest, int num) noexcept
     smoother = running;
 }
 
-bool FMVoice::fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept
+BB_AVX2_CLONE bool FMVoice::fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept
 {
     if (envelope.isSteady())
     {
@@ -433,7 +433,7 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
         clearCurrentNote();
 }
 
-void FMVoice::renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
+BB_AVX2_CLONE void FMVoice::renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
                                 const float* level2, const float* m1, const float* e2, const double* pm1,
                                 float* o2, double* carrierModulation, int num) noexcept
 {
@@ -547,12 +547,19 @@ namespace
     template <int filterType>
     void filterAndBlockAs (SvfFilter& filter, DcBlocker& blocker, float* samples, int num) noexcept
     {
+        // Local copies keep the states in registers.
+        auto runningFilter = filter;
+        auto runningBlocker = blocker;
+
         for (int i = 0; i < num; ++i)
-            samples[i] = blocker.process (filter.process (samples[i], filterType));
+            samples[i] = runningBlocker.process (runningFilter.process (samples[i], filterType));
+
+        filter = runningFilter;
+        blocker = runningBlocker;
     }
 }
 
-void FMVoice::filterAndBlock (float* samples, int num) noexcept
+BB_AVX2_CLONE void FMVoice::filterAndBlock (float* samples, int num) noexcept
 {
     if (! values.filterOn)
     {
@@ -571,7 +578,7 @@ void FMVoice::filterAndBlock (float* samples, int num) noexcept
     }
 }
 
-bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run) noexcept
+BB_AVX2_CLONE bool FMVoice::renderChunk (float* left, float* right, const int num, LfoRun& run) noexcept
 {
     const auto& v = values;
 

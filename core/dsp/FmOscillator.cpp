@@ -1,5 +1,6 @@
 #include "FmOscillator.h"
 
+#include "LaneMath.h"
 #include "SineTable.h"
 #include "XorShift.h"
 
@@ -167,7 +168,7 @@ void FmOscillator::stepPhases (const double* hz, double* phases, int num, bool* 
     wrapped = wrappedNow;
 }
 
-void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
+BB_AVX2_CLONE void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
                            bool* wraps, float* wrapFractions) noexcept
 {
     // Longer runs go in pieces.
