@@ -106,7 +106,7 @@ private:
 
     /** Samples rendered at a time: the envelopes and smoothers are computed for a chunk
         first, then the oscillators and the output chain run through it. */
-    static constexpr int maxChunk = FmOscillator::maxRenderLength;
+    static constexpr int maxChunk = 64;
 
     /** The next `num` values of a smoother, as `num` calls of getNextValue() give them. */
     void fillSmoothed (int index, float* dest, int num) noexcept;

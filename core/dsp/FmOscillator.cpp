@@ -129,16 +129,32 @@ float FmOscillator::sineAtFar (double x) const noexcept
     return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
 }
 
-template <bool traceWraps>
-void FmOscillator::stepPhases (const double* hz, double* phases, int num, bool* wraps, float* wrapFractions) noexcept
+float FmOscillator::plainSineFar (double phaseBefore, double phaseModulation) const noexcept
 {
+    double x = phaseModulation * (1.0 / twoPi) + phaseBefore;
+
+    // A runaway modulation must not reach the table index as NaN or infinity.
+    if (! std::isfinite (x))
+        x = phaseBefore;
+
+    return sineAt (x);
+}
+
+template <bool modulated>
+void FmOscillator::renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept
+{
+    // The running phase and wrap flag stay in registers; each step is the one advance() takes.
     double running = phase;
     bool wrappedNow = wrapped;
 
     for (int i = 0; i < num; ++i)
     {
+        if constexpr (modulated)
+            out[i] = plainSineAt (running, phaseModulation[i]);
+        else
+            out[i] = plainSineAt (running);
+
         const double step = hz[i] * inverseSampleRate;
-        phases[i] = running;
         const double p = running + step;
 
         if (p >= 0.0 && p < 1.0)
@@ -154,12 +170,6 @@ void FmOscillator::stepPhases (const double* hz, double* phases, int num, bool* 
             wrappedNow = wrapped;
             running = phase;
         }
-
-        if constexpr (traceWraps)
-        {
-            wraps[i] = wrappedNow;
-            wrapFractions[i] = wrapFraction;
-        }
     }
 
     frequency = hz[num - 1];
@@ -169,69 +179,31 @@ void FmOscillator::stepPhases (const double* hz, double* phases, int num, bool* 
 }
 
 BB_AVX2_CLONE void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
-                           bool* wraps, float* wrapFractions) noexcept
+                                         bool* wraps, float* wrapFractions) noexcept
 {
-    // Longer runs go in pieces.
-    for (; num > maxRenderLength; num -= maxRenderLength)
-    {
-        render (hz, phaseModulation, out, maxRenderLength, wraps, wrapFractions);
-        hz += maxRenderLength;
-        out += maxRenderLength;
-
-        if (phaseModulation != nullptr)
-            phaseModulation += maxRenderLength;
-
-        if (wraps != nullptr)
-        {
-            wraps += maxRenderLength;
-            wrapFractions += maxRenderLength;
-        }
-    }
-
     if (num <= 0)
         return;
 
-    if (wave != sine || drift > 0.0f)
+    if (wave == sine && drift <= 0.0f && wraps == nullptr)
     {
-        for (int i = 0; i < num; ++i)
-        {
-            setFrequency (hz[i]);
-            out[i] = phaseModulation != nullptr ? next (phaseModulation[i]) : nextUnmodulated();
-
-            if (wraps != nullptr)
-            {
-                wraps[i] = wrapped;
-                wrapFractions[i] = wrapFraction;
-            }
-        }
-
-        return;
-    }
-
-    // The phase before each sample's step, stepped as advance() steps it.
-    double phases[maxRenderLength];
-
-    if (wraps != nullptr)
-        stepPhases<true> (hz, phases, num, wraps, wrapFractions);
-    else
-        stepPhases<false> (hz, phases, num, nullptr, nullptr);
-
-    if (phaseModulation == nullptr)
-    {
-        for (int i = 0; i < num; ++i)
-            out[i] = SineTable::lookup (sineTable, phases[i]);
+        if (phaseModulation != nullptr)
+            renderPlainSine<true> (hz, phaseModulation, out, num);
+        else
+            renderPlainSine<false> (hz, nullptr, out, num);
 
         return;
     }
 
     for (int i = 0; i < num; ++i)
     {
-        double x = phaseModulation[i] * (1.0 / twoPi) + phases[i];
+        setFrequency (hz[i]);
+        out[i] = phaseModulation != nullptr ? next (phaseModulation[i]) : nextUnmodulated();
 
-        if (! std::isfinite (x))
-            x = phases[i];
-
-        out[i] = sineAt (x);
+        if (wraps != nullptr)
+        {
+            wraps[i] = wrapped;
+            wrapFractions[i] = wrapFraction;
+        }
     }
 }
 

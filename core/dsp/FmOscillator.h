@@ -70,14 +70,10 @@ public:
         return value;
     }
 
-    /** The longest run that render() works through in one piece. */
-    static constexpr int maxRenderLength = 64;
-
     /** Renders `num` samples: sample i is what setFrequency (hz[i]) followed by
         next (phaseModulation[i]) gives, or nextUnmodulated() when phaseModulation is nullptr.
         When `wraps` is given, it receives each sample's wrap flag and `wrapFractions` its
-        fraction (the hard-sync trace). A sine without drift runs its phase through the chunk
-        first and reads the table after; every other wave goes sample by sample. */
+        fraction (the hard-sync trace). */
     void render (const double* hz, const double* phaseModulation, float* out, int num,
                  bool* wraps = nullptr, float* wrapFractions = nullptr) noexcept;
 
@@ -140,11 +136,17 @@ private:
     {
         const double scaled = x * (double) SineTable::size;
 
-        // Within an int's range the whole part is taken in 32 bits (the common case, and one
-        // that vectorises); beyond it in 64 bits, the same value.
+        // Within an int's range the whole part is taken in 32 bits (the common case); beyond
+        // it in 64 bits, the same value.
         if (! (scaled > -2147483648.0 && scaled < 2147483647.0))
             return sineAtFar (x);
 
+        return sineAtScaled (scaled);
+    }
+
+    /** sineAt() from 4096 x, for 4096 x within an int's range. */
+    inline float sineAtScaled (double scaled) const noexcept
+    {
         auto whole = (int) scaled;
         whole -= (double) whole > scaled ? 1 : 0;
         const auto j = whole & (SineTable::size - 1);
@@ -174,10 +176,30 @@ private:
     /** The phase step that left 0 ... 1: the wrap flag, its fraction and the new phase. */
     void wrapAround (double p) noexcept;
 
-    /** render()'s phase run: the phase before each step into `phases`, each step as advance()
-        takes it, and the wrap trace when asked for. */
-    template <bool traceWraps>
-    void stepPhases (const double* hz, double* phases, int num, bool* wraps, float* wrapFractions) noexcept;
+    /** render() for a sine without drift, with or without phase modulation. */
+    template <bool modulated>
+    void renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept;
+
+    /** What nextUnmodulated() gives a sine without drift at the phase before its step. */
+    float plainSineAt (double phaseBefore) const noexcept
+    {
+        return SineTable::lookup (sineTable, phaseBefore);
+    }
+
+    /** What next (phaseModulation) gives a sine without drift at the phase before its step. */
+    float plainSineAt (double phaseBefore, double phaseModulation) const noexcept
+    {
+        const double scaled = (phaseModulation * (1.0 / twoPi) + phaseBefore) * (double) SineTable::size;
+
+        // Out of an int's range, and so also not finite: the careful path.
+        if (! (scaled > -2147483648.0 && scaled < 2147483647.0))
+            return plainSineFar (phaseBefore, phaseModulation);
+
+        return sineAtScaled (scaled);
+    }
+
+    /** plainSineAt() for a modulated position that is far out or not finite. */
+    float plainSineFar (double phaseBefore, double phaseModulation) const noexcept;
 
     /** Advances the drift walk by one sample and returns its phase offset in cycles. */
     double nextDriftOffset() noexcept;
