@@ -141,7 +141,7 @@ float FmOscillator::plainSineFar (double phaseBefore, double phaseModulation) co
 }
 
 template <bool modulated>
-void FmOscillator::renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept
+inline __attribute__ ((always_inline)) void FmOscillator::renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept
 {
     // The running phase and wrap flag stay in registers; each step is the one advance() takes.
     double running = phase;

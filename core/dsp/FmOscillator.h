@@ -147,10 +147,9 @@ private:
     /** sineAt() from 4096 x, for 4096 x within an int's range. */
     inline float sineAtScaled (double scaled) const noexcept
     {
-        auto whole = (int) scaled;
-        whole -= (double) whole > scaled ? 1 : 0;
-        const auto j = whole & (SineTable::size - 1);
-        const auto f = (float) (scaled - (double) whole);
+        const double lower = std::floor (scaled);
+        const auto j = (int) lower & (SineTable::size - 1);
+        const auto f = (float) (scaled - lower);
         return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
     }
 
