@@ -5,6 +5,7 @@
 #include "VoiceTestRig.h"
 
 #include "core/dsp/FastSine.h"
+#include "core/dsp/FmOscillator.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,59 @@ TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
 
     EXPECT_NEAR (bb::sinCyclesFast (0.25f), 1.0f, 3.0e-7f);
     EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 3.0e-7f);
+}
+
+TEST (OscillatorChunk, RenderGivesWhatSampleBySampleCallsGive)
+{
+    // Frequencies that step, wrap every sample, stand still and run backwards; phase modulations
+    // in the usual range, beyond a 32-bit table position, and not finite.
+    std::vector<double> hz, modulation;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        hz.push_back (i < 100 ? 110.0 + 7.0 * i : (i < 150 ? 30000.0 : (i < 200 ? 0.0 : -250.0)));
+        modulation.push_back (40.0 * std::sin (0.37 * i));
+    }
+
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (const auto& [index, value] : { std::pair { 20, 1.0e7 }, { 21, -3.0e9 }, { 22, 1.0e300 }, { 23, inf },
+                                        { 24, -inf }, { 25, std::numeric_limits<double>::quiet_NaN() } })
+        modulation[(size_t) index] = value;
+
+    for (const int wave : { bb::FmOscillator::sine, bb::FmOscillator::saw, bb::FmOscillator::triangle, bb::FmOscillator::custom })
+    {
+        for (const float drift : { 0.0f, 0.7f })
+        {
+            for (const bool modulated : { false, true })
+            {
+                bb::FmOscillator chunked;
+                chunked.prepare (48000.0);
+                chunked.wave = wave;
+                chunked.drift = drift;
+                auto single = chunked;
+
+                std::vector<float> expected (hz.size()), actual (hz.size());
+                chunked.render (hz.data(), modulated ? modulation.data() : nullptr, actual.data(), (int) hz.size());
+
+                for (size_t i = 0; i < hz.size(); ++i)
+                {
+                    single.setFrequency (hz[i]);
+                    expected[i] = modulated ? single.next (modulation[i]) : single.nextUnmodulated();
+                }
+
+                const auto where = "wave " + std::to_string (wave) + ", drift " + std::to_string (drift)
+                                 + (modulated ? ", modulated" : "");
+
+                for (size_t i = 0; i < hz.size(); ++i)
+                    ASSERT_EQ (actual[i], expected[i]) << where << ", sample " << i;
+
+                EXPECT_EQ (chunked.phase, single.phase) << where;
+                EXPECT_EQ (chunked.wrapped, single.wrapped) << where;
+                EXPECT_EQ (chunked.increment, single.increment) << where;
+            }
+        }
+    }
 }
 
 struct SplitCase
