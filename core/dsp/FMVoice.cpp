@@ -659,16 +659,7 @@ BB_AVX2_CLONE bool FMVoice::renderChunk (float* left, float* right, const int nu
     if (glideRests && run.pitchHolds && ! needVibrato && ! needFilterLfo)
     {
         for (int i = 0; i < num; ++i)
-        {
-            run.vibratoPhase += run.vibratoIncrement;
-            run.filterPhase += run.filterIncrement;
-
-            if (! (run.vibratoPhase >= 0.0 && run.vibratoPhase < 1.0))
-                run.vibratoPhase -= std::floor (run.vibratoPhase);
-
-            if (! (run.filterPhase >= 0.0 && run.filterPhase < 1.0))
-                run.filterPhase -= std::floor (run.filterPhase);
-        }
+            run.advance();
 
         const double restingNote = lastPitchFactor * glideFrequency;
 
@@ -687,14 +678,7 @@ BB_AVX2_CLONE bool FMVoice::renderChunk (float* left, float* right, const int nu
         const float w = needVibrato ? 2.0f * readVoiceLfo (run.vibratoTable, run.vibratoPhase) - 1.0f : 0.0f;
         filterLfoValue[i] = needFilterLfo ? readVoiceLfo (run.filterTable, run.filterPhase) : 0.0f;
 
-        run.vibratoPhase += run.vibratoIncrement;
-        run.filterPhase += run.filterIncrement;
-
-        if (! (run.vibratoPhase >= 0.0 && run.vibratoPhase < 1.0))
-            run.vibratoPhase -= std::floor (run.vibratoPhase);
-
-        if (! (run.filterPhase >= 0.0 && run.filterPhase < 1.0))
-            run.filterPhase -= std::floor (run.filterPhase);
+        run.advance();
 
         // Pitch.
         if (! run.pitchHolds)

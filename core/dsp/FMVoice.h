@@ -9,6 +9,7 @@
 #include "core/dsp/VoiceEnvelope.h"
 #include "core/dsp/VoiceStages.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace bb
@@ -149,6 +150,19 @@ private:
         double vibratoPhase = 0.0, filterPhase = 0.0;
         double vibratoIncrement = 0.0, filterIncrement = 0.0;
         bool pitchHolds = false;
+
+        /** Steps both phases by one sample, back into 0 ... 1 where they leave it. */
+        void advance() noexcept
+        {
+            vibratoPhase += vibratoIncrement;
+            filterPhase += filterIncrement;
+
+            if (! (vibratoPhase >= 0.0 && vibratoPhase < 1.0))
+                vibratoPhase -= std::floor (vibratoPhase);
+
+            if (! (filterPhase >= 0.0 && filterPhase < 1.0))
+                filterPhase -= std::floor (filterPhase);
+        }
     };
 
     /** An operator's frequency through a chunk: with keyboard tracking the note times the
