@@ -115,24 +115,8 @@ float FmOscillator::sample (int waveToUse, double x) noexcept
     }
 }
 
-float FmOscillator::sineAtFar (double x) const noexcept
+float FmOscillator::plainSineFar (double phaseBefore, double x) const noexcept
 {
-    const double scaled = x * (double) SineTable::size;
-
-    if (! (scaled > -4.0e15 && scaled < 4.0e15))
-        return SineTable::lookup (sineTable, x - std::floor (x));
-
-    auto whole = (int64_t) scaled;
-    whole -= (double) whole > scaled ? 1 : 0;
-    const auto j = (int) (whole & (SineTable::size - 1));
-    const auto f = (float) (scaled - (double) whole);
-    return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
-}
-
-float FmOscillator::plainSineFar (double phaseBefore, double phaseModulation) const noexcept
-{
-    double x = phaseModulation * (1.0 / twoPi) + phaseBefore;
-
     // A runaway modulation must not reach the table index as NaN or infinity.
     if (! std::isfinite (x))
         x = phaseBefore;

@@ -136,25 +136,20 @@ private:
     {
         const double scaled = x * (double) SineTable::size;
 
-        // Within an int's range the whole part is taken in 32 bits (the common case); beyond
-        // it in 64 bits, the same value.
-        if (! (scaled > -2147483648.0 && scaled < 2147483647.0))
-            return sineAtFar (x);
+        if (! (scaled > -4.0e15 && scaled < 4.0e15))
+            return SineTable::lookup (sineTable, x - std::floor (x));
 
         return sineAtScaled (scaled);
     }
 
-    /** sineAt() from 4096 x, for 4096 x within an int's range. */
+    /** sineAt() from 4096 x, for |4096 x| below 4e15 (where its whole part is exact). */
     inline float sineAtScaled (double scaled) const noexcept
     {
         const double lower = std::floor (scaled);
-        const auto j = (int) lower & (SineTable::size - 1);
+        const auto j = (int) ((int64_t) lower & (SineTable::size - 1));
         const auto f = (float) (scaled - lower);
         return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
     }
-
-    /** sineAt() for positions of 2 ^ 31 / 4096 cycles and more. */
-    float sineAtFar (double x) const noexcept;
 
     /** Steps the phase by one increment, noting a wrap for hard sync. */
     inline void advance() noexcept
@@ -188,17 +183,18 @@ private:
     /** What next (phaseModulation) gives a sine without drift at the phase before its step. */
     float plainSineAt (double phaseBefore, double phaseModulation) const noexcept
     {
-        const double scaled = (phaseModulation * (1.0 / twoPi) + phaseBefore) * (double) SineTable::size;
+        const double x = phaseModulation * (1.0 / twoPi) + phaseBefore;
+        const double scaled = x * (double) SineTable::size;
 
-        // Out of an int's range, and so also not finite: the careful path.
-        if (! (scaled > -2147483648.0 && scaled < 2147483647.0))
-            return plainSineFar (phaseBefore, phaseModulation);
+        // Not finite, or too far out for an exact whole part: the careful path.
+        if (! (scaled > -4.0e15 && scaled < 4.0e15))
+            return plainSineFar (phaseBefore, x);
 
         return sineAtScaled (scaled);
     }
 
-    /** plainSineAt() for a modulated position that is far out or not finite. */
-    float plainSineFar (double phaseBefore, double phaseModulation) const noexcept;
+    /** plainSineAt() for a modulated position x that is far out or not finite. */
+    float plainSineFar (double phaseBefore, double x) const noexcept;
 
     /** Advances the drift walk by one sample and returns its phase offset in cycles. */
     double nextDriftOffset() noexcept;
