@@ -37,7 +37,7 @@ TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
     EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 3.0e-7f);
 }
 
-TEST (OscillatorChunk, RenderGivesWhatSampleBySampleCallsGive)
+TEST (VoiceOscillatorChunk, RenderGivesWhatSampleBySampleCallsGive)
 {
     // Frequencies that step, wrap every sample, stand still and run backwards; phase modulations
     // in the usual range, beyond a 32-bit table position, and not finite.

@@ -2,8 +2,9 @@
 
 /** Marks a function of the voice's sample loop for a second build with AVX2 (x86-64-v3), which
     the dynamic loader picks when the processor has it. Floating-point contraction is off in our
-    sources, so both builds give the same results to the bit; the wider one only takes fewer steps. */
-#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__)
+    sources, so both builds give the same results to the bit; the wider one only takes fewer steps.
+    A sanitizer build keeps the baseline build alone, so that the tests run that one there. */
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_ADDRESS__)
  #define BB_AVX2_CLONE __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define BB_AVX2_CLONE
