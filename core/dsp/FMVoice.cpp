@@ -441,51 +441,44 @@ BB_AVX2_CLONE void FMVoice::renderModulator2 (int routing, const double* note, c
     double hz[maxChunk];
     operatorFrequencies (note, values.f2, values.mod2Tracking, hz, num);
 
+    if (routing == feedback)
+    {
+        // Modulator 2 hears its own previous sample: one sample at a time.
+        for (int i = 0; i < num; ++i)
+        {
+            oscillator2.setFrequency (hz[i]);
+            o2[i] = oscillator2.next (6.0 * feedbackSample + pm1[i]);
+            feedbackSample = e2[i] * o2[i];
+            carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * feedbackSample;
+        }
+
+        return;
+    }
+
+    // Modulator 1 modulates modulator 2 in the Series and Stack routings.
+    const bool modulated = routing != parallel && routing != ring && routing != mix;
+    oscillator2.render (hz, modulated ? pm1 : nullptr, o2, num);
+
     switch (routing)
     {
         case parallel:
-            oscillator2.render (hz, nullptr, o2, num);
-
-            for (int i = 0; i < num; ++i)
-                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
-            break;
-
         case stack:
-            oscillator2.render (hz, pm1, o2, num);
-
             for (int i = 0; i < num; ++i)
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i] + pm1[i];
             break;
 
         case ring:
-            oscillator2.render (hz, nullptr, o2, num);
-
             for (int i = 0; i < num; ++i)
                 carrierModulation[i] = 12.0 * indexScale[i] * level1[i] * level2[i] * m1[i] * e2[i] * o2[i];
             break;
 
-        case feedback:
-            // Modulator 2 hears its own previous sample: one sample at a time.
-            for (int i = 0; i < num; ++i)
-            {
-                oscillator2.setFrequency (hz[i]);
-                o2[i] = oscillator2.next (6.0 * feedbackSample + pm1[i]);
-                feedbackSample = e2[i] * o2[i];
-                carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * feedbackSample;
-            }
-            break;
-
         case mix:
-            oscillator2.render (hz, nullptr, o2, num);
-
             for (int i = 0; i < num; ++i)
                 carrierModulation[i] = 0.0;
             break;
 
         case series:
         default:
-            oscillator2.render (hz, pm1, o2, num);
-
             for (int i = 0; i < num; ++i)
                 carrierModulation[i] = 12.0 * indexScale[i] * level2[i] * e2[i] * o2[i];
             break;
@@ -739,28 +732,23 @@ BB_AVX2_CLONE bool FMVoice::renderChunk (float* left, float* right, const int nu
     else
     {
         // Hard sync: a carrier's phase restarts where modulator 1 wrapped.
-        for (int i = 0; i < num; ++i)
-        {
-            carrierL.setFrequency (hz[i]);
-
-            if (wraps[i])
-                carrierL.phase = (double) wrapFractions[i] * carrierL.increment;
-
-            cL[i] = carrierL.next (carrierModulation[i]);
-        }
-
-        if (! twin)
+        auto renderSynced = [&] (FmOscillator& carrier, const double* frequencies, float* out)
         {
             for (int i = 0; i < num; ++i)
             {
-                carrierR.setFrequency (rightHz[i]);
+                carrier.setFrequency (frequencies[i]);
 
                 if (wraps[i])
-                    carrierR.phase = (double) wrapFractions[i] * carrierR.increment;
+                    carrier.phase = (double) wrapFractions[i] * carrier.increment;
 
-                cRight[i] = carrierR.next (carrierModulation[i]);
+                out[i] = carrier.next (carrierModulation[i]);
             }
-        }
+        };
+
+        renderSynced (carrierL, hz, cL);
+
+        if (! twin)
+            renderSynced (carrierR, rightHz, cRight);
     }
 
     // 4. Carrier envelope, noise, velocity and expression, the Mix routing's direct sound and XOR.
@@ -819,10 +807,12 @@ BB_AVX2_CLONE bool FMVoice::renderChunk (float* left, float* right, const int nu
     }
 
     // 5. Filter, DC blocker and fold, sample by sample (their states feed back). Twin channels
-    //    with filter controls at rest and the fold passing take a loop of their own.
-    if (twin && filterControlsHold && foldPasses)
+    //    with the filter off or its controls at rest and the fold passing take a loop of their own.
+    if (twin && (! v.filterOn || filterControlsHold) && foldPasses)
     {
-        updateFilterControls (cutoffInput[0], cutoffModulation[0], filterLfoValue[0], resonance[0], needFilterLfo);
+        if (v.filterOn)
+            updateFilterControls (cutoffInput[0], cutoffModulation[0], filterLfoValue[0], resonance[0], needFilterLfo);
+
         filterAndBlock (outL, num);
     }
     else for (int i = 0; i < num; ++i)

@@ -3,7 +3,8 @@
 //
 //     tessorix-preset-audit [--wav <folder>] [--levels <file>] [--only <name>]
 //
-//   --wav     writes one stereo 48 kHz WAV per preset (the three notes in a row) for listening
+//   --wav     writes one stereo 48 kHz WAV per preset (the three notes in a row) for listening, in
+//             32-bit float, so that the renders of two builds can also be compared exactly
 //   --levels  writes the VOLUME that brings each preset to its category's target loudness, the
 //             file tools/presetgen/presetgen.py reads (tools/presetgen/levels.txt)
 //   --only    audits only the presets whose name contains the text
