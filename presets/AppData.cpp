@@ -1,5 +1,7 @@
 #include "presets/AppData.h"
 
+#include "core/LogFile.h"
+
 juce::File getAppDataFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -63,4 +65,25 @@ juce::File getUserPresetFile (const juce::String& fileName)
         return {};
 
     return file;
+}
+
+bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun)
+{
+    (void) target.getParentDirectory().createDirectory();
+
+    juce::TemporaryFile temp (target);
+
+    if (! temp.getFile().replaceWithText (text, false, false, "\r\n"))
+    {
+        LogFile::instance().write (LogFile::warning, "Could not write " + noun + ": " + target.getFullPathName());
+        return false;
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        LogFile::instance().write (LogFile::warning, "Could not replace " + noun + ": " + target.getFullPathName());
+        return false;
+    }
+
+    return true;
 }

@@ -22,3 +22,9 @@ bool isUsablePresetFileName (const juce::String& fileName);
     isUsablePresetFileName or the file would not lie directly inside getPresetsFolder(). Every path
     built from a name that came from outside goes through here. */
 juce::File getUserPresetFile (const juce::String& fileName);
+
+/** Replaces a small settings file whole: the text (no byte-order mark, line breaks written as
+    CR LF) goes to a temporary file beside the target, which then replaces it; the folder is created
+    first. A failure logs the warning "Could not write <noun>: " or "Could not replace <noun>: "
+    followed by the target's full path, and returns false. Any thread but the audio thread. */
+bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun);

@@ -424,19 +424,7 @@ void TessorixProcessor::toggleFavorite (const juce::String& name)
 
 void TessorixProcessor::saveFavorites() const
 {
-    const auto target = getFavoritesFile();
-    (void) target.getParentDirectory().createDirectory();
-
-    juce::TemporaryFile temp (target);
-
-    if (! temp.getFile().replaceWithText (favorites.joinIntoString ("\n"), false, false, "\r\n"))
-    {
-        LogFile::instance().write (LogFile::warning, "Could not write favorites: " + target.getFullPathName());
-        return;
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        LogFile::instance().write (LogFile::warning, "Could not replace favorites: " + target.getFullPathName());
+    (void) writeSettingsFile (getFavoritesFile(), favorites.joinIntoString ("\n"), "favorites");
 }
 
 void TessorixProcessor::loadFavorites()
