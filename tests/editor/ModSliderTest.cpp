@@ -300,10 +300,6 @@ TEST_F (ModSliderTest, FineValueDrags)
         { "clamped at the end",            { { 0, -1000 }, { 0, 10 } }, left, 0.98 },
     };
 
-    ModSlider unattached;
-    unattached.setRange (0.0, 1.0);
-    unattached.setSize (58, 58);
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
