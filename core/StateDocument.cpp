@@ -20,6 +20,8 @@ namespace
     // JUCE's marker at the start of XML state (AudioProcessor::copyXmlToBinary).
     constexpr juce::uint32 xmlStateMagic = 0x21324356;
 
+    constexpr juce::juce_wchar byteOrderMark = 0xfeff;
+
     // A light scan of the element nesting, so that a hostile document cannot drive the recursive
     // parser into a stack overflow. Declarations, comments and CDATA are skipped at their start;
     // quotes are honoured inside tags. Over-counting only ever refuses, never accepts, a document.
@@ -76,6 +78,26 @@ namespace
         return false;
     }
 
+    // Whether the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere (inside
+    // comments and CDATA too). Looks for "<!" first: comparing the whole text ignoring case costs
+    // far more than parsing a preset's first element.
+    bool containsDeclaration (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            if (*p != '<' || *(p + 1) != '!')
+                continue;
+
+            const auto rest = p + 2;
+
+            if (rest.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("DOCTYPE"), 7) == 0
+                || rest.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("ENTITY"), 6) == 0)
+                return true;
+        }
+
+        return false;
+    }
+
     juce::String paramId (const juce::ValueTree& child)
     {
         return child[idProperty].toString();
@@ -93,12 +115,16 @@ namespace
 }
 
 //==================================================================================================
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& documentText)
 {
+    // A UTF-8 byte-order mark (editors on other systems write one) is no part of the document.
+    // JUCE's parser skips it only in input streams, so it is skipped here; only one, only first.
+    const auto text = documentText.startsWithChar (byteOrderMark) ? documentText.substring (1) : documentText;
+
     if (text.isEmpty() || text.getNumBytesAsUTF8() > maxStateDocumentBytes)
         return {};
 
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (containsDeclaration (text))
         return {};
 
     if (nestsDeeperThan (text, maxStateDocumentDepth))
@@ -306,49 +332,29 @@ bool shaperStepsFromText (const juce::String& text, float* steps)
 //==================================================================================================
 void sanitiseStateTree (juce::ValueTree& tree)
 {
-    std::vector<juce::ValueTree> kept;
-    kept.reserve ((size_t) tree.getNumChildren());
-    std::unordered_map<juce::String, int> seen;
-    bool removedAny = false;
-
     for (auto child : tree)
     {
-        if (child.hasType (stateParamType))
+        if (! child.hasType (stateParamType) || ! child.hasProperty (valueProperty))
+            continue;
+
+        const auto& value = child[valueProperty];
+        const auto number = readFiniteNumber (value);
+
+        // Parameters hold floats: a value beyond the float range is not finite for them. A plain
+        // number keeps its text, so that saving it again writes the same digits; any other usable
+        // value is stored as a number, so that no later reader parses odd text.
+        if (number.has_value() && std::abs (*number) <= (double) std::numeric_limits<float>::max())
         {
-            if (seen.count (paramId (child)) != 0)
-            {
-                removedAny = true;
-                continue;
-            }
-
-            seen.emplace (paramId (child), 0);
-
-            // A plain number keeps its text, so that saving it again writes the same digits; any
-            // other usable value is stored as a number, so that no later reader parses odd text.
-            if (child.hasProperty (valueProperty))
-            {
-                const auto& value = child[valueProperty];
-
-                const auto number = readFiniteNumber (value);
-
-                // Parameters hold floats: a value beyond the float range is not finite for them.
-                if (number.has_value() && std::abs (*number) <= (double) std::numeric_limits<float>::max())
-                {
-                    if (! (value.isString() && isPlainNumberText (value.toString())))
-                        child.setProperty (valueProperty, *number, nullptr);
-                }
-                else
-                {
-                    child.removeProperty (valueProperty, nullptr);
-                }
-            }
+            if (! (value.isString() && isPlainNumberText (value.toString())))
+                child.setProperty (valueProperty, *number, nullptr);
         }
-
-        kept.push_back (child);
+        else
+        {
+            child.removeProperty (valueProperty, nullptr);
+        }
     }
 
-    if (removedAny)
-        replaceChildren (tree, kept);
+    collapseDuplicateParams (tree);
 }
 
 void collapseDuplicateParams (juce::ValueTree& tree)

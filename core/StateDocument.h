@@ -30,10 +30,10 @@ namespace bb
     inline constexpr int maxStateDocumentDepth = 32;
 
     //==============================================================================================
-    // Reading untrusted XML. Every function answers nullptr when the input is refused: larger than
-    // maxStateDocumentBytes, containing "<!DOCTYPE" or "<!ENTITY" (any case), nested deeper than
-    // maxStateDocumentDepth, or not well-formed. Nothing is ever read through a file input source,
-    // so no external entity can be pulled in.
+    // Reading untrusted XML. A leading UTF-8 byte-order mark is skipped. Every function answers
+    // nullptr when the input is refused: larger than maxStateDocumentBytes, containing "<!DOCTYPE"
+    // or "<!ENTITY" (any case), nested deeper than maxStateDocumentDepth, or not well-formed.
+    // Nothing is ever read through a file input source, so no external entity can be pulled in.
 
     // Text that came from outside (a preset resource, a service answer).
     std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
@@ -96,12 +96,12 @@ namespace bb
     // Brings an untrusted document into a well-defined form before migration: every PARAM value
     // that is not a finite float is dropped (counts as absent), a finite value in any other form
     // than plain number text is stored as a number, and of several PARAM children with the same
-    // id only the first is kept (the one every reader of the document sees).
+    // id only the last is kept (collapseDuplicateParams), the one JUCE's parameter state binds.
     void sanitiseStateTree (juce::ValueTree& tree);
 
-    // Of several PARAM children with the same id the last one wins, in the first one's place. After
-    // sanitising, duplicates can only come from the migration, which appends the values it
-    // converts; the parameter state would bind the last child too.
+    // Of several PARAM children with the same id the last one wins, in the first one's place (its
+    // value, or its lack of one). After sanitising, duplicates can only come from the migration,
+    // which appends the values it converts.
     void collapseDuplicateParams (juce::ValueTree& tree);
 
     // After migration: collapseDuplicateParams, then every parameter of the processor that the

@@ -228,9 +228,28 @@ TEST (ProcessorState, DuplicatedParametersResolveTheSameWayEveryTime)
 {
     auto p = makeProcessor();
 
-    // In a document the first child of an id counts.
-    restore (*p, R"(<TessorixState schemaVersion="7"><PARAM id="VOLUME" value="0.2"/><PARAM id="VOLUME" value="0.6"/></TessorixState>)");
-    EXPECT_FLOAT_EQ (valueOf (*p, "VOLUME"), 0.2f);
+    // In a document the last child of an id counts, as JUCE's parameter state binds it: the same
+    // value whether or not the migration reads the id.
+    const struct
+    {
+        const char* document;
+        const char* id;
+        float expected;
+    } lastWins[] = {
+        { R"(<TessorixState schemaVersion="7"><PARAM id="VOLUME" value="0.2"/><PARAM id="VOLUME" value="0.6"/></TessorixState>)",
+          "VOLUME", 0.6f },
+        // Schema 1: the pitch step reads 12 semitones (ratio 2), not 7 (ratio 2 and -500 cents).
+        { R"(<TessorixState><PARAM id="MOD1_PITCH" value="7"/><PARAM id="MOD1_PITCH" value="12"/></TessorixState>)",
+          "MOD1_FINE", 0.0f },
+        { R"(<TessorixState><PARAM id="MOD1_PITCH" value="7"/><PARAM id="MOD1_PITCH" value="12"/></TessorixState>)",
+          "MOD1_COARSE", 2.0f },
+    };
+
+    for (const auto& c : lastWins)
+    {
+        restore (*p, c.document);
+        EXPECT_FLOAT_EQ (valueOf (*p, c.id), c.expected) << c.document;
+    }
 
     // A value the migration converts replaces the one the old document carried.
     restore (*p, R"(<TessorixState><PARAM id="MOD1_FINE" value="50"/><PARAM id="MOD1_PITCH" value="7"/></TessorixState>)");

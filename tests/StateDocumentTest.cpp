@@ -42,6 +42,12 @@ TEST (StateDocument, UntrustedXmlIsRefusedWhenDangerousOrMalformed)
         { "nested past the limit", nested (bb::maxStateDocumentDepth + 1), false },
         { "deeply nested", nested (200000), false },
         { "larger than the cap", "<TessorixState a=\"" + juce::String::repeatedString ("x", (int) bb::maxStateDocumentBytes) + "\"/>", false },
+        { "byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf<TessorixState/>"), true },
+        { "byte-order mark and declaration", juce::String::fromUTF8 ("\xef\xbb\xbf<?xml version=\"1.0\"?><TessorixState/>"), true },
+        { "two byte-order marks", juce::String::fromUTF8 ("\xef\xbb\xbf\xef\xbb\xbf<TessorixState/>"), false },
+        { "byte-order mark after a blank", juce::String::fromUTF8 (" \xef\xbb\xbf<TessorixState/>"), false },
+        { "byte-order mark alone", juce::String::fromUTF8 ("\xef\xbb\xbf"), false },
+        { "byte-order mark and document type", juce::String::fromUTF8 ("\xef\xbb\xbf<!DOCTYPE x><TessorixState/>"), false },
     };
 
     for (const auto& c : cases)
@@ -181,7 +187,7 @@ TEST (StateDocument, ShaperText)
     EXPECT_FLOAT_EQ (result[0], 0.0f);
 }
 
-TEST (StateDocument, SanitisingKeepsTheFirstOfDuplicatesAndDropsNonFiniteValues)
+TEST (StateDocument, SanitisingKeepsTheLastOfDuplicatesAndDropsNonFiniteValues)
 {
     auto tree = juce::ValueTree::fromXml (*juce::parseXML (
         R"(<TessorixState><PARAM id="A" value="1"/><Other/><PARAM id="A" value="2"/>)"
@@ -189,8 +195,9 @@ TEST (StateDocument, SanitisingKeepsTheFirstOfDuplicatesAndDropsNonFiniteValues)
 
     bb::sanitiseStateTree (tree);
 
+    // The last "A" in the first one's place.
     ASSERT_EQ (tree.getNumChildren(), 4);
-    EXPECT_EQ ((double) tree.getChild (0)["value"], 1.0);
+    EXPECT_EQ (tree.getChild (0)["value"].toString(), "2");
     EXPECT_TRUE (tree.getChild (1).hasType ("Other"));
     EXPECT_EQ (tree.getChild (2)["id"].toString(), "B");
     EXPECT_FALSE (tree.getChild (2).hasProperty ("value"));
