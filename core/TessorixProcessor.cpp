@@ -49,7 +49,7 @@ TessorixProcessor::TessorixProcessor()
     undoManager.clearUndoHistory();
 
     // Start on the first factory preset of category "Init"; nothing is playing yet, so the reset
-    // that the load requested is dropped. Then read the favourites.
+    // that the load requested is dropped. The scan also reads the favourites.
     scanPresets();
 
     for (int i = 0; i < (int) presetList.size(); ++i)
@@ -62,7 +62,6 @@ TessorixProcessor::TessorixProcessor()
     }
 
     resetRequested.store (0);
-    loadFavorites();
 }
 
 TessorixProcessor::~TessorixProcessor()

@@ -86,7 +86,10 @@ public:
     //==============================================================================
     // Preset library (message thread only).
 
-    /** Rebuilds presetList (factory presets, then the user's files) and re-finds presetIndex. */
+    /** Rebuilds presetList (factory presets, then the user's files sorted by file name ignoring
+        case) and re-finds presetIndex; then re-reads the favourites, which other instances may
+        have changed. The factory part is read once per process; of each user file only its root
+        element is read, so a damaged file may be listed with its category and fail to load. */
     void scanPresets();
 
     /** "All", then every distinct non-empty pack name in list order. */
@@ -95,7 +98,10 @@ public:
     /** Loads entry `index` and makes it current; false (nothing changed) when it cannot be loaded. */
     bool loadPresetByIndex (int index);
 
-    /** After a save: makes the saved user entry current without loading it. */
+    /** After a save (and the caller's rescan): makes the saved user entry current without loading
+        it. The entry whose name is `name`, or whose file name is makeSafeFileName (name), exactly;
+        only when there is none, one that matches ignoring case. False (nothing changed) when no
+        user entry matches. */
     bool selectUserPreset (const juce::String& name);
 
     PresetIdentity getCurrentPresetIdentity() const;
@@ -106,22 +112,40 @@ public:
     /** The name the save dialog offers: empty after Randomize and on the Init preset. */
     juce::String getSuggestedPresetName() const;
 
-    /** Saves the current sound as a user preset. False when nothing was written: a name without a
-        usable file name (silently), a failed write, or a file that belongs to another preset (both
-        reported in the log and as the pending user message). */
+    /** Saves the current sound as a user preset in makeSafeFileName (name) (replacing the file the
+        list shows under that name, whatever its extension's case). True when the file was written;
+        the caller then rescans and calls selectUserPreset (name). False when nothing was written: a
+        name without a usable file name (silently), a failed write, or a file that belongs to
+        another preset (both reported in the log and as the pending user message). */
     bool saveUserPreset (const juce::String& name, const juce::String& category);
 
-    /** Loads Presets/<fileName>.prst; false (sound and identity kept) when it is refused. */
+    /** Loads the user preset listed under this file name (Presets/<fileName>.prst, or the file
+        with that name that the list shows, such as "Shouty.PRST"); false (sound and identity kept,
+        user message set) when it is refused. */
     bool loadUserPreset (const juce::String& fileName);
 
     /** Loads a preset document from text without touching the preset identity; false when refused. */
     bool loadPresetFromXml (const juce::String& text);
 
-    /** Deletes Presets/<fileName>.prst; true when the file was deleted. */
+    /** Deletes the user preset file listed under this file name (the same file loadUserPreset
+        reads); true when the file was deleted. */
     bool deleteUserPreset (const juce::String& fileName);
 
+    /** Whether this name is a favourite, as last read or written by this instance (no file I/O;
+        cheap enough to ask while painting). */
     bool isFavorite (const juce::String& name) const;
+
+    /** setFavorite (name, ! isFavorite (name)): the star the user clicked shows the opposite. */
     void toggleFavorite (const juce::String& name);
+
+    /** Makes a name a favourite or not. Re-reads favorites.txt and changes only this name in it,
+        under an inter-process lock, so changes made by other instances and processes are kept;
+        the list in memory becomes the file's. Names that are empty or contain a line break are
+        ignored. Another instance sees the change at its next scanPresets or loadFavorites. */
+    void setFavorite (const juce::String& name, bool shouldBeFavorite);
+
+    /** Replaces the favourites with the lines of favorites.txt; a missing or unreadable file
+        leaves them as they are. */
     void loadFavorites();
 
     /** Installs the online service's hooks for saves and deletions (nullptr: the do-nothing ones). */

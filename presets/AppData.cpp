@@ -30,11 +30,25 @@ juce::String makeSafeFileName (const juce::String& name)
     const auto dot = legal.indexOfChar ('.');
     const auto stem = (dot >= 0 ? legal.substring (0, dot) : legal).trimEnd();
 
-    for (auto* reserved : reservedNames)
-        if (stem.equalsIgnoreCase (reserved))
-            return "_" + legal;
+    auto safe = legal;
 
-    return legal;
+    for (auto* reserved : reservedNames)
+    {
+        if (stem.equalsIgnoreCase (reserved))
+        {
+            safe = "_" + legal;
+            break;
+        }
+    }
+
+    // JUCE's cut counts characters: 128 of them can take 512 bytes. Whole characters are dropped
+    // from the end until the name fits.
+    auto numChars = safe.length();
+
+    while (safe.getNumBytesAsUTF8() > (size_t) maxSafeFileNameBytes)
+        safe = safe.substring (0, --numChars);
+
+    return safe;
 }
 
 bool isUsablePresetFileName (const juce::String& fileName)
@@ -53,6 +67,62 @@ bool isUsablePresetFileName (const juce::String& fileName)
     return true;
 }
 
+namespace
+{
+    /** Which of two files that share a name without extension stands for it: "<name>.prst" first,
+        then by exact file name. */
+    bool isPreferredPresetFile (const juce::File& a, const juce::File& b)
+    {
+        const auto exactA = a.getFileExtension() == ".prst";
+        const auto exactB = b.getFileExtension() == ".prst";
+
+        if (exactA != exactB)
+            return exactA;
+
+        return a.getFileName().compare (b.getFileName()) < 0;
+    }
+}
+
+juce::Array<juce::File> listUserPresetFiles (const juce::File& folder)
+{
+    struct Listed
+    {
+        juce::String name;
+        juce::File file;
+    };
+
+    std::vector<Listed> files;
+
+    for (auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.prst"))
+        if (auto name = file.getFileNameWithoutExtension(); isUsablePresetFileName (name))
+            files.push_back ({ std::move (name), std::move (file) });
+
+    std::sort (files.begin(), files.end(), [] (const Listed& a, const Listed& b)
+    {
+        if (const auto order = a.name.compareIgnoreCase (b.name); order != 0)
+            return order < 0;
+
+        if (const auto order = a.name.compare (b.name); order != 0)
+            return order < 0;
+
+        return isPreferredPresetFile (a.file, b.file);
+    });
+
+    // The preferred file of each name sorts first among the files of that name.
+    juce::Array<juce::File> listed;
+    const juce::String* previousName = nullptr;
+
+    for (const auto& entry : files)
+    {
+        if (previousName == nullptr || *previousName != entry.name)
+            listed.add (entry.file);
+
+        previousName = &entry.name;
+    }
+
+    return listed;
+}
+
 juce::File getUserPresetFile (const juce::String& fileName)
 {
     if (! isUsablePresetFileName (fileName))
@@ -64,7 +134,17 @@ juce::File getUserPresetFile (const juce::String& fileName)
     if (file.getParentDirectory() != folder)
         return {};
 
-    return file;
+    if (file.existsAsFile())
+        return file;
+
+    // Not there with a lower-case extension: the listing may have found the name with another.
+    juce::File listed;
+
+    for (const auto& candidate : folder.findChildFiles (juce::File::findFiles, false, "*.prst"))
+        if (candidate.getFileNameWithoutExtension() == fileName && (listed == juce::File() || isPreferredPresetFile (candidate, listed)))
+            listed = candidate;
+
+    return listed != juce::File() ? listed : file;
 }
 
 bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun)

@@ -1,6 +1,7 @@
 #include "presets/PresetTypes.h"
 #include "presets/PresetDocument.h"
 #include "presets/EmbeddedResources.h"
+#include "presets/AppData.h"
 
 const juce::StringArray& presetCategoryOrder()
 {
@@ -36,60 +37,64 @@ bool presetOrderLess (const PresetEntry& a, const PresetEntry& b)
     return a.name.compareIgnoreCase (b.name) < 0;
 }
 
-std::vector<PresetEntry> scanFactoryPresets()
+namespace
 {
-    std::vector<PresetEntry> entries;
-
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    std::vector<PresetEntry> readFactoryPresets()
     {
-        const juce::String originalName = juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]);
+        std::vector<PresetEntry> entries;
 
-        if (! originalName.endsWith (".prst"))
-            continue;
+        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        {
+            const juce::String originalName = juce::CharPointer_UTF8 (BinaryData::originalFilenames[i]);
 
-        const char* resourceName = BinaryData::namedResourceList[i];
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (resourceName, size);
+            if (! originalName.endsWith (".prst"))
+                continue;
 
-        if (data == nullptr || size <= 0)
-            continue;
+            const char* resourceName = BinaryData::namedResourceList[i];
+            int size = 0;
+            const auto* data = BinaryData::getNamedResource (resourceName, size);
 
-        const auto xml = parsePresetXml (juce::String::fromUTF8 (data, size));
+            if (data == nullptr || size <= 0)
+                continue;
 
-        if (xml == nullptr)
-            continue;
+            const auto xml = parsePresetRootElement (data, (size_t) size);
 
-        PresetEntry entry;
-        entry.name = xml->getStringAttribute ("name", originalName.upToLastOccurrenceOf (".", false, false));
-        entry.category = xml->getStringAttribute ("category", "Init");
-        entry.pack = xml->getStringAttribute ("pack", "Factory");
+            if (xml == nullptr)
+                continue;
 
-        if (entry.pack.isEmpty() || entry.pack == "User")
-            entry.pack = "Factory";
+            PresetEntry entry;
+            entry.name = xml->getStringAttribute ("name", originalName.upToLastOccurrenceOf (".", false, false));
+            entry.category = xml->getStringAttribute ("category", "Init");
+            entry.pack = xml->getStringAttribute ("pack", "Factory");
 
-        entry.author = xml->getStringAttribute ("author");
-        entry.isFactory = true;
-        entry.resourceName = juce::CharPointer_UTF8 (resourceName);
-        entries.push_back (std::move (entry));
+            if (entry.pack.isEmpty() || entry.pack == "User")
+                entry.pack = "Factory";
+
+            entry.author = xml->getStringAttribute ("author");
+            entry.isFactory = true;
+            entry.resourceName = juce::CharPointer_UTF8 (resourceName);
+            entries.push_back (std::move (entry));
+        }
+
+        std::sort (entries.begin(), entries.end(), presetOrderLess);
+        return entries;
     }
+}
 
-    std::sort (entries.begin(), entries.end(), presetOrderLess);
+const std::vector<PresetEntry>& scanFactoryPresets()
+{
+    // The resources never change while the module is loaded: read once, on first use.
+    static const std::vector<PresetEntry> entries = readFactoryPresets();
     return entries;
 }
 
 std::vector<PresetEntry> scanUserPresets (const juce::File& folder)
 {
     std::vector<PresetEntry> entries;
-    juce::StringArray seen;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.prst"))
+    for (const auto& file : listUserPresetFiles (folder))
     {
         const auto base = file.getFileNameWithoutExtension();
-
-        if (seen.contains (base))
-            continue;
-
-        seen.add (base);
 
         PresetEntry entry;
         entry.name = base;
@@ -97,7 +102,7 @@ std::vector<PresetEntry> scanUserPresets (const juce::File& folder)
         entry.category = "User";
         entry.pack = "User";
 
-        if (const auto xml = readPresetFile (file))
+        if (const auto xml = readPresetRootElement (file))
         {
             if (const auto category = xml->getStringAttribute ("category", "User"); category.isNotEmpty())
                 entry.category = category;

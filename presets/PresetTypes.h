@@ -34,8 +34,11 @@ const juce::StringArray& presetSortOrder();
 /** Factory-list ordering: category rank (unknown categories last), then name ignoring case. */
 bool presetOrderLess (const PresetEntry& a, const PresetEntry& b);
 
-/** Reads the factory presets from the embedded resources, sorted with presetOrderLess. */
-std::vector<PresetEntry> scanFactoryPresets();
+/** The factory presets of the embedded resources, sorted with presetOrderLess. Read from their
+    root elements once per process, on first use (from any thread); the same list afterwards. */
+const std::vector<PresetEntry>& scanFactoryPresets();
 
-/** Reads the user's .prst files (not sorted; in the order the folder lists them). */
+/** The user's .prst files in the order of listUserPresetFiles (by file name ignoring case). Only
+    each file's root element is read; a file whose root element cannot be read is listed with the
+    defaults. */
 std::vector<PresetEntry> scanUserPresets (const juce::File& folder);

@@ -9,6 +9,10 @@
 #include "presets/EmbeddedResources.h"
 #include "presets/PresetDocument.h"
 
+#include <optional>
+
+#include <unistd.h>
+
 namespace
 {
     constexpr int currentSchemaVersion = currentStateSchemaVersion;
@@ -16,6 +20,37 @@ namespace
     const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
 
     juce::File getFavoritesFile() { return getAppDataFolder().getChildFile ("favorites.txt"); }
+
+    /** The non-empty lines of the favourites file, in file order; nothing when the file is missing
+        or cannot be read. Writers replace the file whole, so no lock is needed to read it. */
+    std::optional<juce::StringArray> readFavoritesFile()
+    {
+        const auto file = getFavoritesFile();
+
+        if (! file.existsAsFile())
+            return {};
+
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return {};
+
+        auto lines = juce::StringArray::fromLines (in.readEntireStreamAsString());
+        lines.removeEmptyStrings (false);
+        return lines;
+    }
+
+    /** Serialises changes of the favourites file across this user's processes. The lock is a file
+        in the system's shared temporary folder, so its name carries the user: another user can
+        neither share nor block it. */
+    juce::String favoritesLockName()
+    {
+        return "BrellmarTessorixFavorites-" + juce::String ((juce::int64) getuid());
+    }
+
+    // A toggle waits at most this long for another process's change; then it writes anyway (the
+    // file is still replaced whole, never left half-written).
+    constexpr int favoritesLockTimeoutMs = 2000;
 
     /** The path shown in log lines for a preset file name, also when the name was refused. */
     juce::String presetPathForLog (const juce::String& fileName)
@@ -59,9 +94,14 @@ void TessorixProcessor::scanPresets()
     for (auto& entry : scanUserPresets (getPresetsFolder()))
         scanned.push_back (std::move (entry));
 
-    const juce::SpinLock::ScopedLockType lock (presetListLock);
-    presetIndex = indexOfPreset (scanned, getCurrentPresetIdentity());
-    presetList.swap (scanned);
+    {
+        const juce::SpinLock::ScopedLockType lock (presetListLock);
+        presetIndex = indexOfPreset (scanned, getCurrentPresetIdentity());
+        presetList.swap (scanned);
+    }
+
+    // Other instances and processes may have changed the favourites since they were last read.
+    loadFavorites();
 }
 
 juce::StringArray TessorixProcessor::getPackNames() const
@@ -115,35 +155,45 @@ bool TessorixProcessor::selectUserPreset (const juce::String& name)
 {
     const auto safe = makeSafeFileName (name);
 
-    for (int i = 0; i < (int) presetList.size(); ++i)
+    // "bass deep" and "Bass Deep" can both exist: the saved one is the exact match, wherever it
+    // sorts; a match ignoring case counts only when there is no exact one.
+    const auto findUserEntry = [&] (bool ignoringCase)
     {
-        const auto& entry = presetList[(size_t) i];
-
-        if (entry.isFactory)
-            continue;
-
-        if (! entry.name.equalsIgnoreCase (name) && ! (safe.isNotEmpty() && entry.fileName.equalsIgnoreCase (safe)))
-            continue;
-
+        const auto same = [ignoringCase] (const juce::String& a, const juce::String& b)
         {
-            const juce::SpinLock::ScopedLockType lock (presetListLock);
-            presetIndex = i;
-            isUserPreset = true;
-            userPresetName = entry.fileName;
-            presetResource = {};
-        }
+            return ignoringCase ? a.equalsIgnoreCase (b) : a == b;
+        };
 
+        return std::find_if (presetList.begin(), presetList.end(), [&] (const PresetEntry& entry)
         {
-            const juce::SpinLock::ScopedLockType lock (presetNameLock);
-            displayName = {};
-        }
+            return ! entry.isFactory && (same (entry.name, name) || (safe.isNotEmpty() && same (entry.fileName, safe)));
+        });
+    };
 
-        suppressDirtyAfterLoad();
-        setStatusMessage ({});
-        return true;
+    auto found = findUserEntry (false);
+
+    if (found == presetList.end())
+        found = findUserEntry (true);
+
+    if (found == presetList.end())
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (presetListLock);
+        presetIndex = (int) std::distance (presetList.begin(), found);
+        isUserPreset = true;
+        userPresetName = found->fileName;
+        presetResource = {};
     }
 
-    return false;
+    {
+        const juce::SpinLock::ScopedLockType lock (presetNameLock);
+        displayName = {};
+    }
+
+    suppressDirtyAfterLoad();
+    setStatusMessage ({});
+    return true;
 }
 
 PresetIdentity TessorixProcessor::getCurrentPresetIdentity() const
@@ -410,16 +460,38 @@ bool TessorixProcessor::isFavorite (const juce::String& name) const
 
 void TessorixProcessor::toggleFavorite (const juce::String& name)
 {
+    setFavorite (name, ! isFavorite (name));
+}
+
+void TessorixProcessor::setFavorite (const juce::String& name, bool shouldBeFavorite)
+{
     // The file keeps one name per line: a name that is empty or spans lines could not be read back.
     if (name.isEmpty() || name.containsAnyOf ("\r\n"))
         return;
 
-    if (favorites.contains (name))
-        favorites.removeString (name);
-    else
-        favorites.add (name);
+    // Other instances, in this process or another, write the same file: change this one name in
+    // the file as it is now, one writer at a time.
+    juce::InterProcessLock fileLock (favoritesLockName());
+    const auto locked = fileLock.enter (favoritesLockTimeoutMs);
 
-    saveFavorites();
+    if (! locked)
+        LogFile::instance().write (LogFile::warning, "Could not lock favorites: " + getFavoritesFile().getFullPathName());
+
+    if (auto current = readFavoritesFile())
+        favorites = std::move (*current);
+
+    if (shouldBeFavorite != favorites.contains (name))
+    {
+        if (shouldBeFavorite)
+            favorites.add (name);
+        else
+            favorites.removeString (name);
+
+        saveFavorites();
+    }
+
+    if (locked)
+        fileLock.exit();
 }
 
 void TessorixProcessor::saveFavorites() const
@@ -429,12 +501,6 @@ void TessorixProcessor::saveFavorites() const
 
 void TessorixProcessor::loadFavorites()
 {
-    const auto file = getFavoritesFile();
-
-    if (! file.existsAsFile())
-        return;
-
-    auto lines = juce::StringArray::fromLines (file.loadFileAsString());
-    lines.removeEmptyStrings (false);
-    favorites = lines;
+    if (auto names = readFavoritesFile())
+        favorites = std::move (*names);
 }

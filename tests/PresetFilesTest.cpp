@@ -356,6 +356,65 @@ TEST_F (PresetLibraryTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
+TEST_F (PresetLibraryTest, LongNonAsciiNamesAreSavedUnderAFileNameThatFits)
+{
+    auto& p = *processor;
+    const auto cjk = juce::String::fromUTF8 ("\xe9\x9f\xb3"); // three bytes in UTF-8
+    const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9"); // four
+
+    const juce::String names[] = {
+        juce::String::repeatedString (cjk, 80),
+        "a" + juce::String::repeatedString (cjk, 127),
+        juce::String::repeatedString (emoji, 100),
+        "CON." + juce::String::repeatedString (cjk, 90),
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        const auto safe = makeSafeFileName (name);
+
+        // Whole characters of the name (after the reserved-name prefix), within the limit, with
+        // room left for the temporary file a save writes first.
+        EXPECT_LE (safe.getNumBytesAsUTF8(), (size_t) maxSafeFileNameBytes);
+        EXPECT_GT (safe.getNumBytesAsUTF8(), (size_t) maxSafeFileNameBytes - 4);
+        EXPECT_TRUE (name.startsWith (safe) || ("_" + name).startsWith (safe));
+
+        ASSERT_TRUE (p.saveUserPreset (name, "Pad"));
+        EXPECT_EQ (readXml (presetFile (safe))->getStringAttribute ("name"), name);
+        p.scanPresets();
+        EXPECT_TRUE (p.selectUserPreset (name));
+        EXPECT_EQ (p.userPresetName, safe);
+        EXPECT_TRUE (p.loadUserPreset (safe));
+    }
+
+    EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names));
+}
+
+TEST_F (PresetLibraryTest, APresetFileWithAByteOrderMarkLoads)
+{
+    auto& p = *processor;
+    const auto text = presetWithVolume (0.625);
+    const juce::MemoryBlock bom ("\xef\xbb\xbf", 3);
+
+    juce::MemoryBlock bytes (bom);
+    bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (presetFile ("Marked").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    p.scanPresets();
+    ASSERT_GE (indexOfUser ("Marked"), 0);
+    EXPECT_EQ (p.presetList[(size_t) indexOfUser ("Marked")].category, "Lead");
+    ASSERT_TRUE (p.loadPresetByIndex (indexOfUser ("Marked")));
+    EXPECT_NEAR (volumeOf (p), 0.625f, 1e-6f);
+
+    // Only one mark, and only at the start.
+    juce::MemoryBlock twice (bom);
+    twice.append (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (presetFile ("Marked Twice").replaceWithData (twice.getData(), twice.getSize()));
+    EXPECT_FALSE (p.loadUserPreset ("Marked Twice"));
+    EXPECT_EQ (p.takeStatusMessage(), "Preset file is corrupt: Marked Twice");
+}
+
 //==============================================================================
 // Deleting
 
@@ -450,4 +509,88 @@ TEST_F (PresetLibraryTest, LoadFavoritesKeepsDuplicatesAndDropsBlankLines)
     TessorixProcessor second;
     EXPECT_TRUE (second.isFavorite ("Init"));
     EXPECT_TRUE (second.isFavorite ("B"));
+}
+
+TEST_F (PresetLibraryTest, FavoritesOfTwoInstancesAreBothKept)
+{
+    auto& a = *processor;
+    TessorixProcessor b;
+    b.scheduleDelayedCall = [] (int, std::function<void()>) {};
+
+    a.toggleFavorite ("Alpha");
+    b.toggleFavorite ("Beta");
+    EXPECT_EQ (presettest::favoritesFile().loadFileAsString(), "Alpha\r\nBeta") << "b's toggle keeps a's";
+
+    // a sees b's change when it next reads the list.
+    EXPECT_FALSE (a.isFavorite ("Beta"));
+    a.scanPresets();
+    EXPECT_TRUE (a.isFavorite ("Beta"));
+
+    // b does not show a's newest favourite yet: clicking its star makes it one (it already is).
+    a.toggleFavorite ("Gamma");
+    EXPECT_FALSE (b.isFavorite ("Gamma"));
+    b.toggleFavorite ("Gamma");
+    EXPECT_TRUE (b.isFavorite ("Gamma"));
+    EXPECT_EQ (presettest::favoritesFile().loadFileAsString(), "Alpha\r\nBeta\r\nGamma");
+
+    b.toggleFavorite ("Alpha");
+    a.toggleFavorite ("Delta");
+    EXPECT_EQ (presettest::favoritesFile().loadFileAsString(), "Beta\r\nGamma\r\nDelta");
+    EXPECT_EQ (a.favorites, juce::StringArray ({ "Beta", "Gamma", "Delta" })) << "a's list is the file's after its change";
+}
+
+// A second process of the same user (a host's plug-in sandbox) changes the favourites at the same
+// time. The test runs its own binary again as that process, which takes the writer's part below.
+TEST (FavoritesAcrossProcesses, ChangesMadeAtOnceByTwoProcessesAreAllKept)
+{
+    constexpr int namesPerProcess = 80;
+    const auto addNames = [] (TessorixProcessor& p, const juce::String& prefix)
+    {
+        for (int i = 0; i < namesPerProcess; ++i)
+            p.setFavorite (prefix + juce::String (i), true);
+    };
+
+    if (const auto* sharedHome = std::getenv ("TESSORIX_FAVORITES_WRITER_HOME"))
+    {
+        setenv ("HOME", sharedHome, 1);
+        TessorixProcessor writer;
+        ASSERT_TRUE (getAppDataFolder().getChildFile ("writer ready").create());
+        addNames (writer, "Writer ");
+        return;
+    }
+
+    const auto ready = getAppDataFolder().getChildFile ("writer ready");
+    ready.deleteFile();
+    presettest::favoritesFile().deleteFile();
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess writerProcess;
+    setenv ("TESSORIX_FAVORITES_WRITER_HOME", std::getenv ("HOME"), 1);
+    const auto started = writerProcess.start (juce::StringArray { self, "--gtest_filter=FavoritesAcrossProcesses.*" });
+    unsetenv ("TESSORIX_FAVORITES_WRITER_HOME");
+    ASSERT_TRUE (started);
+
+    TessorixProcessor p;
+    p.scheduleDelayedCall = [] (int, std::function<void()>) {};
+
+    for (int waited = 0; ! ready.existsAsFile() && waited < 120000; ++waited)
+        juce::Thread::sleep (1);
+
+    addNames (p, "Host ");
+
+    const auto output = writerProcess.readAllProcessOutput();
+    ASSERT_EQ (writerProcess.getExitCode(), 0u) << output;
+
+    auto expected = juce::StringArray();
+    for (int i = 0; i < namesPerProcess; ++i)
+        expected.addArray ({ "Host " + juce::String (i), "Writer " + juce::String (i) });
+
+    p.loadFavorites();
+    auto found = p.favorites;
+    found.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (found, expected);
+
+    ready.deleteFile();
+    presettest::favoritesFile().deleteFile();
 }

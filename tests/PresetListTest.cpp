@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 #include "presets/EmbeddedResources.h"
+#include "presets/PresetDocument.h"
 
 #include <atomic>
 #include <thread>
@@ -84,7 +85,8 @@ TEST_F (PresetLibraryTest, ConstructionStartsOnTheInitPreset)
 TEST_F (PresetLibraryTest, UserFilesFollowTheFactoryEntriesWithTheirAttributes)
 {
     writePreset ("My Lead", "<TessorixState name=\"Other\" category=\"Lead\" pack=\"Voyager\" uuid=\"0123456789abcdef0123456789abcdef\" author=\"ann\"/>");
-    writePreset ("Broken", "<TessorixState category=\"Bass\"><PARAM id=\"VOLUME\">");
+    writePreset ("Broken", "<TessorixState category=\"Bass\" pack=\"Voy");
+    writePreset ("Cut Short", "<TessorixState category=\"Bass\"><PARAM id=\"VOLUME\">");
     writePreset ("Blank Attributes", "<TessorixState category=\"\" pack=\"\" uuid=\"\"/>");
     writePreset ("Low One", "<SomethingElse category=\"Bass\"/>");
     writePreset ("Doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><TessorixState category=\"Pad\"/>");
@@ -95,7 +97,7 @@ TEST_F (PresetLibraryTest, UserFilesFollowTheFactoryEntriesWithTheirAttributes)
     p.scanPresets();
 
     const auto numFactory = (int) scanFactoryPresets().size();
-    ASSERT_EQ ((int) p.presetList.size(), numFactory + 5);
+    ASSERT_EQ ((int) p.presetList.size(), numFactory + 6);
 
     for (int i = 0; i < (int) p.presetList.size(); ++i)
         EXPECT_EQ (p.presetList[(size_t) i].isFactory, i < numFactory);
@@ -116,7 +118,8 @@ TEST_F (PresetLibraryTest, UserFilesFollowTheFactoryEntriesWithTheirAttributes)
         const char* author;
     } expected[] = {
         { "My Lead", "Lead", "Voyager", "0123456789abcdef0123456789abcdef", "ann" },
-        { "Broken", "User", "User", "", "" },           // not XML: the defaults
+        { "Broken", "User", "User", "", "" },           // the root element is not XML: the defaults
+        { "Cut Short", "Bass", "User", "", "" },        // only the root element is read
         { "Blank Attributes", "User", "User", "", "" }, // empty values: the defaults
         { "Low One", "Bass", "User", "", "" },          // the root tag is not looked at here
         { "Doctype", "User", "User", "", "" },          // a document type declaration is refused
@@ -239,6 +242,141 @@ TEST_F (PresetLibraryTest, SelectUserPresetAfterASave)
 
     ASSERT_TRUE (p.selectUserPreset ("CON"));
     EXPECT_EQ (p.userPresetName, "_CON");
+}
+
+TEST_F (PresetLibraryTest, SelectingPrefersTheExactNameOverOneInOtherCase)
+{
+    auto& p = *processor;
+    writePreset ("bass deep1", validPreset);
+    ASSERT_TRUE (p.saveUserPreset ("Bass Deep1", "Bass"));
+    p.scanPresets();
+    ASSERT_TRUE (p.selectUserPreset ("Bass Deep1"));
+    EXPECT_EQ (p.userPresetName, "Bass Deep1") << "the next save must not overwrite \"bass deep1\"";
+
+    // Whichever sorts first, the exact name wins; a name in no file's case takes the first match.
+    const struct
+    {
+        const char* name;
+        const char* selected;
+    } cases[] = {
+        { "bass deep1", "bass deep1" },
+        { "Bass Deep1", "Bass Deep1" },
+        { "Bass: Deep1", "Bass Deep1" },
+        { "BASS DEEP1", "Bass Deep1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (p.selectUserPreset (c.name)) << c.name;
+        EXPECT_EQ (p.userPresetName, c.selected) << c.name;
+        EXPECT_EQ (p.presetList[(size_t) p.presetIndex].fileName, c.selected) << c.name;
+    }
+}
+
+TEST_F (PresetLibraryTest, UserPresetsAreListedByFileNameIgnoringCase)
+{
+    auto& p = *processor;
+
+    for (const auto* name : { "User 0767", "beta", "User 0709", "alpha", "BETA", "user 0199", "Beta", "10 Bars", "2 Bars" })
+        writePreset (name, validPreset);
+
+    p.scanPresets();
+
+    juce::StringArray listed;
+    for (const auto& entry : p.presetList)
+        if (! entry.isFactory)
+            listed.add (entry.name);
+
+    // Names equal but for case keep one order: the exact comparison of their characters.
+    EXPECT_EQ (listed.joinIntoString (","), "10 Bars,2 Bars,alpha,BETA,Beta,beta,user 0199,User 0709,User 0767");
+}
+
+TEST_F (PresetLibraryTest, AFileWithAnUpperCaseExtensionIsListedLoadedSavedAndDeleted)
+{
+    auto& p = *processor;
+    const auto folder = getPresetsFolder();
+    const auto shouty = folder.getChildFile ("Shouty.PRST");
+    ASSERT_TRUE (shouty.replaceWithText ("<TessorixState schemaVersion=\"7\" category=\"Lead\" uuid=\"0123456789abcdef0123456789abcdef\">"
+                                         "<PARAM id=\"VOLUME\" value=\"0.375\"/></TessorixState>"));
+
+    // Two files of one name: "<name>.prst" is the one listed, loaded and deleted.
+    ASSERT_TRUE (folder.getChildFile ("Twice.PRST").replaceWithText ("<TessorixState category=\"Pad\"/>"));
+    ASSERT_TRUE (folder.getChildFile ("Twice.prst").replaceWithText ("<TessorixState category=\"Keys\"/>"));
+
+    p.scanPresets();
+    const auto index = indexOfUser ("Shouty");
+    ASSERT_GE (index, 0);
+    EXPECT_EQ (p.presetList[(size_t) index].category, "Lead");
+    ASSERT_GE (indexOfUser ("Twice"), 0);
+    EXPECT_EQ (p.presetList[(size_t) indexOfUser ("Twice")].category, "Keys");
+
+    ASSERT_TRUE (p.loadPresetByIndex (index));
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("VOLUME")->load(), 0.375f);
+
+    // Saving under its name replaces that file rather than shadowing it with a second one.
+    ASSERT_TRUE (p.saveUserPreset ("Shouty", "Lead"));
+    EXPECT_FALSE (folder.getChildFile ("Shouty.prst").existsAsFile());
+    EXPECT_EQ (presettest::readXml (shouty)->getIntAttribute ("version"), 1);
+    EXPECT_EQ (presettest::readXml (shouty)->getStringAttribute ("uuid"), "0123456789abcdef0123456789abcdef");
+
+    EXPECT_TRUE (p.deleteUserPreset ("Shouty"));
+    EXPECT_FALSE (shouty.exists());
+    EXPECT_EQ (hooks->deletions, juce::StringArray ("0123456789abcdef0123456789abcdef"));
+
+    EXPECT_TRUE (p.deleteUserPreset ("Twice"));
+    EXPECT_TRUE (folder.getChildFile ("Twice.PRST").existsAsFile());
+    p.scanPresets();
+    EXPECT_EQ (p.presetList[(size_t) indexOfUser ("Twice")].category, "Pad");
+}
+
+TEST (PresetRootElement, OnlyTheRootStartTagIsReadAndItIsReadStrictly)
+{
+    const auto bom = juce::String::fromUTF8 ("\xef\xbb\xbf");
+
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        const char* category; // nullptr: refused
+    } cases[] = {
+        { "children are not read", R"(<TessorixState category="Lead"><PARAM id="VOLUME" value="0.5"/></TessorixState>)", "Lead" },
+        { "empty root", R"(<TessorixState category="Lead"/>)", "Lead" },
+        { "declaration, comment, byte-order mark",
+          bom + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- <x> -->\r\n<TessorixState category=\"Lead\">", "Lead" },
+        { "quoted > and />", R"(<TessorixState a="/>" b='>' category="Pad"><PARAM/>)", "Pad" },
+        { "damaged body", R"(<TessorixState category="Keys"><PARAM id=<<<)", "Keys" },
+        { "entity in a value", R"(<TessorixState category="Bass &amp; Sub">)", "Bass & Sub" },
+        { "a start tag longer than one read",
+          "<TessorixState lfo1Curve=\"" + juce::String::repeatedString ("0.500,", 3000) + "\" category=\"Pad\">", "Pad" },
+        { "document type", R"(<!DOCTYPE x [<!ENTITY e "Lead">]><TessorixState category="&e;">)", nullptr },
+        { "cut inside the start tag", R"(<TessorixState category="Lead)", nullptr },
+        { "no element", "hello", nullptr },
+        { "text before the root", R"(hello<TessorixState category="Lead"/>)", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = juce::File::createTempFile (".prst");
+        ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
+
+        const auto check = [&c] (const std::unique_ptr<juce::XmlElement>& xml)
+        {
+            if (c.category == nullptr)
+            {
+                EXPECT_EQ (xml, nullptr);
+                return;
+            }
+
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (xml->getStringAttribute ("category"), juce::String::fromUTF8 (c.category));
+            EXPECT_EQ (xml->getNumChildElements(), 0);
+        };
+
+        check (parsePresetRootElement (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()));
+        check (readPresetRootElement (file));
+        file.deleteFile();
+    }
 }
 
 TEST_F (PresetLibraryTest, SuggestedName)
