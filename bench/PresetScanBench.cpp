@@ -1,0 +1,108 @@
+// The preset list: a rescan with the 154 factory presets and 1000 user presets (what the preset
+// browser does each time it opens), and the factory part that every new plug-in instance builds.
+// The user presets are real saved presets in a temporary HOME; the user's own files are never
+// touched.
+
+#include "core/TessorixProcessor.h"
+#include "presets/AppData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    constexpr int numUserPresets = 1000;
+
+    /** A temporary HOME holding numUserPresets saved presets, made once per run and deleted at exit. */
+    class PresetFolderFixture
+    {
+    public:
+        static void ensure()
+        {
+            static PresetFolderFixture fixture;
+        }
+
+    private:
+        PresetFolderFixture()
+        {
+            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("tessorix-bench-home-XXXXXX").getFullPathName().toStdString();
+
+            if (mkdtemp (pattern.data()) == nullptr)
+            {
+                perror ("mkdtemp");
+                std::exit (1);
+            }
+
+            setenv ("HOME", pattern.c_str(), 1);
+            home = juce::File (pattern);
+
+            // One preset saved the way a user saves it, then copied under other names (the scan
+            // reads each file; their contents need not differ).
+            juce::ScopedJuceInitialiser_GUI juce;
+            TessorixProcessor processor;
+            processor.scheduleDelayedCall = [] (int, std::function<void()>) {};
+
+            if (! processor.saveUserPreset ("Template", "Pad"))
+                std::exit (2);
+
+            const auto folder = getPresetsFolder();
+            const auto saved = folder.getChildFile ("Template.prst");
+
+            for (int i = 0; i < numUserPresets; ++i)
+                saved.copyFileTo (folder.getChildFile ("User " + juce::String (i).paddedLeft ('0', 4) + ".prst"));
+
+            saved.deleteFile();
+        }
+
+        ~PresetFolderFixture() { home.deleteRecursively(); }
+
+        juce::File home;
+    };
+
+    // A new instance's share of the factory list: what scanPresets spends on the factory presets.
+    // The first instance of a process reads the compiled-in documents; the figure of that one
+    // read is "first_in_process_ms" (this benchmark runs first, before anything else reads them).
+    void BM_FactoryListForANewInstance (benchmark::State& state)
+    {
+        static const double firstReadMs = []
+        {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize (scanFactoryPresets().data());
+            return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        }();
+
+        for (auto _ : state)
+        {
+            const auto& factory = scanFactoryPresets();
+            std::vector<PresetEntry> copy (factory.begin(), factory.end());
+            benchmark::DoNotOptimize (copy.data());
+        }
+
+        state.counters["entries"] = (double) scanFactoryPresets().size();
+        state.counters["first_in_process_ms"] = firstReadMs;
+    }
+
+    // What the preset browser waits for each time it opens.
+    void BM_RescanFactoryAnd1000UserPresets (benchmark::State& state)
+    {
+        PresetFolderFixture::ensure();
+        juce::ScopedJuceInitialiser_GUI juce;
+        TessorixProcessor processor;
+        processor.scheduleDelayedCall = [] (int, std::function<void()>) {};
+
+        for (auto _ : state)
+        {
+            processor.scanPresets();
+            benchmark::DoNotOptimize (processor.presetList.data());
+        }
+
+        state.counters["entries"] = (double) processor.presetList.size();
+    }
+}
+
+BENCHMARK (BM_FactoryListForANewInstance)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_RescanFactoryAnd1000UserPresets)->Unit (benchmark::kMillisecond)->MinTime (2.0);
