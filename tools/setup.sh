@@ -7,6 +7,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
     xvfb xauth
+    # OpenGL without a display (EGL on Mesa): the visualiser's GL tests and snapshots
+    libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()
