@@ -1,0 +1,206 @@
+#include "FlubberVisualizer.h"
+
+#include "FlubberScene.h"
+#include "core/LogFile.h"
+#include "core/dsp/ScopeRingBuffer.h"
+#include "editor/Theme.h"
+
+namespace
+{
+    void writeLog (int level, const juce::String& line)
+    {
+        LogFile::instance().write (level, line);
+    }
+
+    juce::String quoted (const juce::String& s)     { return "\"" + s + "\""; }
+
+    double nowSeconds() noexcept    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+}
+
+FlubberVisualizer::FlubberVisualizer (const ScopeRingBuffer& leftToUse, const ScopeRingBuffer& rightToUse)
+    : left (leftToUse),
+      right (rightToUse),
+      renderer (context, writeLog)
+{
+    context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    context.setRenderer (this);
+    context.setComponentPaintingEnabled (false);
+    context.setContinuousRepainting (false);
+    context.attachTo (*this);
+    contextAttached = true;
+
+    setInterceptsMouseClicks (false, false);
+    updateRenderThreadCopies();
+
+    const auto now = juce::Time::getMillisecondCounter();
+    lastActivity = now;
+    nextReport = now + 2000;
+    startTimerHz (20);
+}
+
+FlubberVisualizer::~FlubberVisualizer()
+{
+    stopTimer();
+
+    // Detaching closes the context on its render thread, which still uses the members below.
+    context.detach();
+    contextAttached = false;
+}
+
+void FlubberVisualizer::triggerRepaint()
+{
+    if (contextAttached)
+        context.triggerRepaint();
+}
+
+//==============================================================================
+void FlubberVisualizer::paint (juce::Graphics& g)
+{
+    const auto background = themePalette[ThemeColour::background];
+    backgroundArgb = background.getARGB();
+    g.fillAll (background);
+}
+
+void FlubberVisualizer::resized()                   { updateRenderThreadCopies(); }
+void FlubberVisualizer::visibilityChanged()         { updateRenderThreadCopies(); }
+void FlubberVisualizer::parentHierarchyChanged()    { updateRenderThreadCopies(); }
+
+void FlubberVisualizer::updateRenderThreadCopies()
+{
+    showing = isShowing();
+    viewWidth = getWidth();
+    viewHeight = getHeight();
+    backgroundArgb = themePalette[ThemeColour::background].getARGB();
+}
+
+//==============================================================================
+void FlubberVisualizer::newOpenGLContextCreated()
+{
+    analysis.reset();
+    const int number = ++contextsCreated;
+    const auto info = FlubberRenderer::readContextInfo();
+
+    writeLog (LogFile::info, "Flubber GL: context #" + juce::String (number)
+                                 + juce::String::fromUTF8 (" created \xe2\x80\x94 renderer=") + quoted (info.renderer)
+                                 + " vendor=" + quoted (info.vendor) + " version=" + quoted (info.version)
+                                 + " glsl=" + quoted (info.glsl) + " profile=" + info.profile);
+
+    if (isSoftwareRasteriser (info.renderer, info.vendor))
+    {
+        writeLog (LogFile::warning, juce::String::fromUTF8 ("Flubber GL: software rasteriser refused \xe2\x80\x94 renderer=")
+                                        + quoted (info.renderer) + " vendor=" + quoted (info.vendor)
+                                        + "; visualiser disabled for this editor, context will be detached");
+        renderer.release();
+        renderingDisabled = true;
+        return;
+    }
+
+    // Buffer swaps need not wait for the display's refresh: frames are paced by the timer.
+    context.setSwapInterval (0);
+    renderer.prepare (number, themeIsDark.load());
+    startTime = nowSeconds();
+}
+
+void FlubberVisualizer::renderOpenGL()
+{
+    if (! showing.load (std::memory_order_relaxed))
+        return;
+
+    FlubberRenderer::FrameInput input;
+    input.componentWidth = viewWidth.load (std::memory_order_relaxed);
+    input.componentHeight = viewHeight.load (std::memory_order_relaxed);
+    input.renderingScale = context.getRenderingScale();
+    input.uiZoom = uiZoom.load (std::memory_order_relaxed);
+    input.dark = themeIsDark.load();
+    input.background = juce::Colour (backgroundArgb.load (std::memory_order_relaxed));
+    input.time = (float) (nowSeconds() - startTime);
+
+    if (! renderer.beginFrame (input))
+        return;
+
+    analysis.analyse (left, right);
+    renderer.drawFrame (input, FlubberScene::compute (analysis.spectrum().data(), analysis.waveGrid().data(), input.time));
+}
+
+void FlubberVisualizer::openGLContextClosing()
+{
+    const int closed = ++contextsClosed;
+    writeLog (LogFile::info, "Flubber GL: context closing (" + juce::String (closed) + " closed / "
+                                 + juce::String (contextsCreated.load()) + " created)");
+    renderer.release();
+}
+
+//==============================================================================
+FlubberVisualizer::ContextStep FlubberVisualizer::contextStepFor (bool disabled, bool attached,
+                                                                  juce::uint32 now, juce::uint32 lastActivityMs) noexcept
+{
+    if (disabled)
+        return ContextStep::shutDown;
+
+    const juce::uint32 idle = now - lastActivityMs;
+
+    if (idle <= activeWindowMs)
+        return attached ? ContextStep::render : ContextStep::attachAndRender;
+
+    return attached && idle > idleDetachMs ? ContextStep::detach : ContextStep::none;
+}
+
+void FlubberVisualizer::timerCallback()
+{
+    updateRenderThreadCopies();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    switch (contextStepFor (renderingDisabled.load(), contextAttached, now, lastActivity.load()))
+    {
+        case ContextStep::shutDown:
+            stopTimer();
+            context.detach();
+            contextAttached = false;
+            return;
+
+        case ContextStep::attachAndRender:
+            context.attachTo (*this);
+            contextAttached = true;
+            context.triggerRepaint();
+            break;
+
+        case ContextStep::render:
+            context.triggerRepaint();
+            break;
+
+        case ContextStep::detach:
+            context.detach();
+            contextAttached = false;
+            break;
+
+        case ContextStep::none:
+            break;
+    }
+
+    reportStatistics (now);
+}
+
+void FlubberVisualizer::reportStatistics (juce::uint32 now)
+{
+    const int created = contextsCreated.load();
+
+    if (created != lastContextSeen)
+    {
+        lastContextSeen = created;
+
+        if (! statsReported)
+            nextReport = now + 2000;
+    }
+
+    const auto stats = renderer.getStatistics();
+
+    if ((juce::int32) (now - nextReport) >= 0 && ! renderer.isStatisticsResetPending() && stats.count > 0)
+    {
+        writeLog (LogFile::info, "Flubber GL: frame time avg " + juce::String (stats.average, 2) + " ms, max "
+                                     + juce::String (stats.maximum, 2) + " ms over " + juce::String (stats.count)
+                                     + " sampled frames (context #" + juce::String (created) + ")");
+        statsReported = true;
+        renderer.requestStatisticsReset();
+        nextReport = now + 60000;
+    }
+}
