@@ -38,15 +38,19 @@ struct HostResult
     }
 };
 
-/** Runs "tessorix-host COMMAND BUNDLE ARGS..." and collects its standard output and error. */
-inline HostResult runHost (const juce::String& command, const juce::StringArray& args = {}, int timeoutMs = 300000)
+/** Runs a program and collects its standard output and error and its exit code; in `folder`
+    when one is given (through env -C), so that files it writes by relative name land there.
+*/
+inline HostResult runProgram (const juce::StringArray& commandLine, const juce::File& folder = {}, int timeoutMs = 300000)
 {
-    juce::StringArray commandLine { TESSORIX_HOST_TOOL, command, moduleBundle().getFullPathName() };
-    commandLine.addArray (args);
+    juce::StringArray fullCommand;
+    if (folder != juce::File())
+        fullCommand.addArray ({ "env", "-C", folder.getFullPathName() });
+    fullCommand.addArray (commandLine);
 
     HostResult result;
     juce::ChildProcess process;
-    if (! process.start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! process.start (fullCommand, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
 
     result.output = process.readAllProcessOutput();
@@ -56,6 +60,14 @@ inline HostResult runHost (const juce::String& command, const juce::StringArray&
         process.kill();
 
     return result;
+}
+
+/** Runs "tessorix-host COMMAND BUNDLE ARGS..." on the built module. */
+inline HostResult runHost (const juce::String& command, const juce::StringArray& args = {}, int timeoutMs = 300000)
+{
+    juce::StringArray commandLine { TESSORIX_HOST_TOOL, command, moduleBundle().getFullPathName() };
+    commandLine.addArray (args);
+    return runProgram (commandLine, {}, timeoutMs);
 }
 
 /** A scratch folder for files the host writes; removed when the object goes. */

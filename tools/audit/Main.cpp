@@ -1,52 +1,69 @@
 // The factory-preset audit: loads every factory preset through the processor, plays notes 36, 60
-// and 84 through the engine and reports what it measured and every problem it found. Options:
-//
-//     tessorix-preset-audit [--wav <folder>] [--levels <file>] [--only <name>]
-//
-//   --wav     writes one stereo 48 kHz WAV per preset (the three notes in a row) for listening, in
-//             32-bit float, so that the renders of two builds can also be compared exactly
-//   --levels  writes the VOLUME that brings each preset to its category's target loudness, the
-//             file tools/presetgen/presetgen.py reads (tools/presetgen/levels.txt)
-//   --only    audits only the presets whose name contains the text
-//
-// The exit code is 1 when any preset has a problem.
+// and 84 through the engine and reports what it measured and every problem it found (run it with
+// --help for the options, the report's columns and the exit status).
 
 #include "PresetAudit.h"
 
 #include "core/TessorixProcessor.h"
+#include "tools/common/FloatWavWriter.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <map>
 
 namespace
 {
-bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
+void printSynopsis (std::ostream& out)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-
-    if (stream == nullptr)
-        return false;
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
-
-    if (writer == nullptr)
-        return false;
-
-    stream.release(); // the writer owns the stream now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    out << "usage: tessorix-preset-audit [--wav FOLDER] [--levels FILE] [--only TEXT]\n"
+           "       tessorix-preset-audit --help\n";
 }
 
-juce::String argumentAfter (const juce::StringArray& args, const juce::String& option)
+void printHelp (std::ostream& out)
 {
-    const auto i = args.indexOf (option);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : juce::String();
+    printSynopsis (out);
+    out << "\n"
+           "Plays every factory preset through the engine, notes 36, 60 and 84 one after another (each\n"
+           "held for 1.5 s, then released for 0.8 s, at 48 kHz), measures them and reports every problem\n"
+           "a listener would notice: broken samples, silence, clipping, a level outside the category's\n"
+           "window, a sound that should decay or sustain and does not.\n"
+           "\n"
+           "options:\n"
+           "  --wav FOLDER    also writes one stereo 48 kHz WAV per preset, \"CATEGORY - NAME.wav\", in\n"
+           "                  32-bit float, so that the renders of two builds can be compared exactly\n"
+           "  --levels FILE   writes the VOLUME that brings each preset to its category's target\n"
+           "                  loudness: the file tools/presetgen/presetgen.py reads\n"
+           "                  (tools/presetgen/levels.txt); presets not audited keep their line\n"
+           "  --only TEXT     audits only the presets whose name contains TEXT (any case)\n"
+           "\n"
+           "output: one line per preset, its category and name, then for each note\n"
+           "  | NOTE: L LOUD end END pk PEAK c CENTROID\n"
+           "    L    the loudest 100 ms window, RMS of both channels, in dB of full scale\n"
+           "    end  the same measure over the 300 ms before the note-off, in dB\n"
+           "    pk   the largest sample magnitude (1 is full scale)\n"
+           "    c    the spectral centroid of the held sound, in Hz\n"
+           "  then a \"PROBLEM:\" line for each problem, and the number of presets audited and with\n"
+           "  problems.\n"
+           "\n"
+           "exit status: 0 no problems; 1 a preset has a problem or a file cannot be written; 2 bad\n"
+           "arguments.\n";
+}
+
+int badArguments (const juce::String& problem)
+{
+    std::cerr << "tessorix-preset-audit: " << problem << "\n\n";
+    printSynopsis (std::cerr);
+    std::cerr << "\n\"tessorix-preset-audit --help\" explains the options, the report and the exit status.\n";
+    return 2;
+}
+
+bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
+{
+    tools::FloatWavWriter writer (file, sampleRate, audio.getNumChannels());
+    return writer.write (audio.getArrayOfReadPointers(), audio.getNumSamples()) && writer.finish();
 }
 } // namespace
 
@@ -57,9 +74,34 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto wavFolder = argumentAfter (args, "--wav");
-    const auto levelsPath = argumentAfter (args, "--levels");
-    const auto only = argumentAfter (args, "--only");
+    juce::String wavFolder, levelsPath, only;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (arg == "--help" || arg == "-h")
+        {
+            printHelp (std::cout);
+            return 0;
+        }
+
+        auto* value = arg == "--wav" ? &wavFolder : arg == "--levels" ? &levelsPath : arg == "--only" ? &only : nullptr;
+
+        if (value == nullptr)
+            return badArguments (arg.startsWith ("-") ? "unknown option " + arg : "unexpected argument \"" + arg + "\"");
+
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return badArguments (arg + " needs a value");
+
+        *value = args[++i];
+    }
+
+    if (wavFolder.isNotEmpty() && ! cwd.getChildFile (wavFolder).createDirectory())
+    {
+        std::cerr << "tessorix-preset-audit: cannot create the folder " << cwd.getChildFile (wavFolder).getFullPathName() << "\n";
+        return 1;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     TessorixProcessor processor;
@@ -80,6 +122,7 @@ int main (int argc, char** argv)
     }
 
     int failures = 0, audited = 0;
+    bool writeFailed = false;
 
     for (int index = 0; index < (int) processor.presetList.size(); ++index)
     {
@@ -118,9 +161,13 @@ int main (int argc, char** argv)
 
         if (wavFolder.isNotEmpty())
         {
-            const auto folder = cwd.getChildFile (wavFolder);
-            folder.createDirectory();
-            writeWav (audio, settings.sampleRate, folder.getChildFile (entry.category + " - " + entry.name + ".wav"));
+            const auto file = cwd.getChildFile (wavFolder).getChildFile (entry.category + " - " + entry.name + ".wav");
+
+            if (! writeWav (audio, settings.sampleRate, file))
+            {
+                std::printf ("    cannot write %s\n", file.getFullPathName().toRawUTF8());
+                writeFailed = true;
+            }
         }
 
         if (levelsPath.isNotEmpty() && entry.category != "Init")
@@ -139,9 +186,20 @@ int main (int argc, char** argv)
         juce::String text = "# VOLUME per factory preset, written by tessorix-preset-audit --levels\n";
         for (const auto& [name, volume] : levels)
             text << name << "\t" << volume << "\n";
-        cwd.getChildFile (levelsPath).replaceWithText (text, false, false, "\n");
+        if (! cwd.getChildFile (levelsPath).replaceWithText (text, false, false, "\n"))
+        {
+            std::printf ("cannot write %s\n", cwd.getChildFile (levelsPath).getFullPathName().toRawUTF8());
+            writeFailed = true;
+        }
     }
 
     std::printf ("%d presets audited, %d with problems\n", audited, failures);
-    return failures == 0 ? 0 : 1;
+
+    if (audited == 0)
+    {
+        std::printf ("no factory preset's name contains \"%s\"\n", only.toRawUTF8());
+        return 1;
+    }
+
+    return failures == 0 && ! writeFailed ? 0 : 1;
 }

@@ -2,25 +2,175 @@
 
 #include "HostCommands.h"
 
+#include "../common/FloatWavWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace host
 {
 namespace
 {
+/** Prints "tessorix-host: NOUN PATH: REASON" for an input or output that cannot be used. */
+bool refuse (const char* noun, const juce::File& file, const juce::String& reason)
+{
+    std::cerr << "tessorix-host: " << noun << " " << file.getFullPathName() << ": " << reason << "\n";
+    return false;
+}
+
+/** Reads a whole input file, refusing a missing, empty, oversized or unreadable one. */
+bool readInputFile (const char* noun, const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    if (! file.exists())
+        return refuse (noun, file, "no such file");
+
+    if (file.isDirectory())
+        return refuse (noun, file, "a folder, not a file");
+
+    const auto size = file.getSize();
+
+    if (size == 0)
+        return refuse (noun, file, "empty");
+
+    if (size > maxBytes)
+        return refuse (noun, file, "larger than " + juce::String (maxBytes / (1024 * 1024)) + " MiB");
+
+    if (! file.loadFileAsData (data))
+        return refuse (noun, file, "cannot be read");
+
+    return true;
+}
+
+/** juce::XmlDocument expands entities without limit: documents from files never declare any. */
+bool declaresDtd (const juce::String& text)
+{
+    return text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY");
+}
+
+/** Reads a state written by "save": JUCE's hosting state, a VST3PluginState document holding the
+    component's state, in JUCE's binary XML wrapper (magic number, text length, text).
+*/
+bool readHostState (const juce::File& file, juce::MemoryBlock& state)
+{
+    constexpr const char* noun = "state file";
+
+    if (! readInputFile (noun, file, 64 * 1024 * 1024, state))
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (state.getData());
+    const auto size = state.getSize();
+
+    if (size >= 8 && juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+    {
+        const auto promised = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (promised > size - 8)
+            return refuse (noun, file, "cut short: its header promises " + juce::String (promised)
+                                           + " bytes of text, the file holds " + juce::String (size - 8));
+
+        if (declaresDtd (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) promised)))
+            return refuse (noun, file, "declares a DTD or entities, which are not read");
+    }
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) size);
+
+    if (xml == nullptr || ! xml->hasTagName ("VST3PluginState") || xml->getChildByName ("IComponent") == nullptr)
+        return refuse (noun, file, "not a plug-in state written by \"tessorix-host save\"");
+
+    return true;
+}
+
+/** Reads a plug-in state document given as XML text (a preset file, for example). */
+std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file)
+{
+    constexpr const char* noun = "state XML file";
+    juce::MemoryBlock data;
+
+    if (! readInputFile (noun, file, 16 * 1024 * 1024, data))
+        return {};
+
+    const auto* utf8 = static_cast<const char*> (data.getData());
+
+    if (std::memchr (utf8, 0, data.getSize()) != nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, (int) data.getSize()))
+    {
+        refuse (noun, file, "not XML text");
+        return {};
+    }
+
+    const auto text = juce::String::fromUTF8 (utf8, (int) data.getSize());
+
+    if (declaresDtd (text))
+    {
+        refuse (noun, file, "declares a DTD or entities, which are not read");
+        return {};
+    }
+
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
+
+    if (xml == nullptr)
+        refuse (noun, file, "not well-formed XML: " + document.getLastParseError());
+
+    return xml;
+}
+
+/** Reads a Standard MIDI File into one sequence with time stamps in seconds. */
+bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& out)
+{
+    constexpr const char* noun = "MIDI file";
+    juce::MemoryBlock data;
+
+    if (! readInputFile (noun, file, 64 * 1024 * 1024, data))
+        return false;
+
+    juce::MemoryInputStream stream (data, false);
+    juce::MidiFile midi;
+
+    if (! midi.readFrom (stream))
+    {
+        const auto head = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) juce::jmin ((size_t) 4, data.getSize()));
+        return refuse (noun, file, head == "MThd" || head == "RIFF"
+                                       ? "damaged: a chunk is cut short or the chunk sizes do not match the file"
+                                       : "not a Standard MIDI File (it does not begin with MThd)");
+    }
+
+    if (midi.getTimeFormat() == 0)
+        return refuse (noun, file, "damaged: its header gives 0 ticks per quarter note");
+
+    midi.convertTimestampTicksToSeconds();
+
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        out.addSequence (*midi.getTrack (t), 0.0);
+
+    out.updateMatchedPairs();
+    out.sort();
+
+    bool hasNotes = false;
+    for (const auto* event : out)
+        hasNotes = hasNotes || event->message.isNoteOn();
+
+    if (! hasNotes)
+        return refuse (noun, file, "holds no notes");
+
+    if (! std::isfinite (out.getEndTime()) || out.getStartTime() < 0.0)
+        return refuse (noun, file, "damaged: its event times are out of range");
+
+    return true;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> createInstance (const RunOptions& options)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, options.bundlePath);
+    format.findAllTypesForFile (types, options.bundle.getFullPathName());
 
     if (types.isEmpty())
     {
-        std::cerr << "no VST3 plug-in found in " << options.bundlePath << "\n";
+        refuse ("bundle", options.bundle, "the module's factory offers no plug-in (its ModuleEntry failed, or it has no audio-module class)");
         return {};
     }
 
@@ -28,7 +178,7 @@ std::unique_ptr<juce::AudioPluginInstance> createInstance (const RunOptions& opt
     auto instance = format.createInstanceFromDescription (*types[0], options.sampleRate, options.blockSize, error);
 
     if (instance == nullptr)
-        std::cerr << "cannot create an instance: " << error << "\n";
+        refuse ("bundle", options.bundle, "cannot create an instance: " + error);
 
     return instance;
 }
@@ -56,9 +206,32 @@ void flushParameterChanges (juce::AudioPluginInstance& instance, int blockSize)
     instance.processBlock (buffer, midi);
 }
 
-/** Creates, prepares and configures an instance: state first, then parameter sets, then bypass. */
+/** Creates, prepares and configures an instance: state first, then parameter sets, then bypass.
+    The state files are read before the module is instantiated, so that a bad file is reported
+    without the plug-in's start-up in between.
+*/
 std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& options)
 {
+    juce::MemoryBlock state, xmlState;
+
+    if (options.stateIn != juce::File() && ! readHostState (options.stateIn, state))
+        return {};
+
+    if (options.stateXmlIn != juce::File())
+    {
+        const auto xml = readStateXml (options.stateXmlIn);
+        if (xml == nullptr)
+            return {};
+
+        // The plug-in's own state (its document in JUCE's XML state wrapper), handed over as the
+        // component state inside the hosting side's VST3PluginState document.
+        juce::MemoryBlock componentState;
+        juce::AudioProcessor::copyXmlToBinary (*xml, componentState);
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (head, xmlState);
+    }
+
     auto instance = createInstance (options);
     if (instance == nullptr)
         return {};
@@ -67,41 +240,18 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& op
     instance->setPlayConfigDetails (0, 2, options.sampleRate, options.blockSize);
     instance->prepareToPlay (options.sampleRate, options.blockSize);
 
-    if (options.stateIn != juce::File())
-    {
-        juce::MemoryBlock state;
-        if (! options.stateIn.loadFileAsData (state))
-        {
-            std::cerr << "cannot read state " << options.stateIn.getFullPathName() << "\n";
-            return {};
-        }
+    if (! state.isEmpty())
         instance->setStateInformation (state.getData(), (int) state.getSize());
-    }
 
-    if (options.stateXmlIn != juce::File())
-    {
-        const auto xml = juce::parseXML (options.stateXmlIn);
-        if (xml == nullptr)
-        {
-            std::cerr << "cannot read state XML " << options.stateXmlIn.getFullPathName() << "\n";
-            return {};
-        }
-        // The plug-in's own state (its document in JUCE's XML state wrapper), handed over as the
-        // component state inside the hosting side's VST3PluginState document.
-        juce::MemoryBlock componentState, state;
-        juce::AudioProcessor::copyXmlToBinary (*xml, componentState);
-        juce::XmlElement head ("VST3PluginState");
-        head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary (head, state);
-        instance->setStateInformation (state.getData(), (int) state.getSize());
-    }
+    if (! xmlState.isEmpty())
+        instance->setStateInformation (xmlState.getData(), (int) xmlState.getSize());
 
     for (const auto& key : options.parameterSets.getAllKeys())
     {
         auto* param = findParameter (*instance, key);
         if (param == nullptr)
         {
-            std::cerr << "no parameter " << key << "\n";
+            std::cerr << "tessorix-host: the plug-in has no parameter \"" << key << "\" (give a name as \"params\" lists it, or an index)\n";
             return {};
         }
         param->setValueNotifyingHost (options.parameterSets[key].getFloatValue());
@@ -110,9 +260,14 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& op
     if (options.bypass)
     {
         if (auto* bypass = instance->getBypassParameter())
+        {
             bypass->setValueNotifyingHost (1.0f);
+        }
         else
-            std::cerr << "the plug-in has no bypass parameter\n";
+        {
+            std::cerr << "tessorix-host: the plug-in has no bypass parameter\n";
+            return {};
+        }
     }
 
     flushParameterChanges (*instance, options.blockSize);
@@ -224,22 +379,6 @@ juce::MidiMessageSequence builtInPhrase()
     return seq;
 }
 
-bool loadMidiFile (const juce::File& file, juce::MidiMessageSequence& out)
-{
-    juce::FileInputStream stream (file);
-    juce::MidiFile midi;
-    if (! stream.openedOk() || ! midi.readFrom (stream))
-        return false;
-
-    midi.convertTimestampTicksToSeconds();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        out.addSequence (*midi.getTrack (t), 0.0);
-
-    out.updateMatchedPairs();
-    out.sort();
-    return true;
-}
-
 double threadCpuSeconds()
 {
     timespec ts {};
@@ -296,33 +435,76 @@ int printInstanceInfo (const RunOptions& options)
     return 0;
 }
 
-int render (const RunOptions& options, const juce::File& outWav)
+int render (const RunOptions& options)
 {
     juce::MidiMessageSequence sequence;
-    if (options.midiFile != juce::File())
+    const bool fromFile = options.midiFile != juce::File();
+
+    if (fromFile)
     {
         if (! loadMidiFile (options.midiFile, sequence))
-        {
-            std::cerr << "cannot read MIDI file " << options.midiFile.getFullPathName() << "\n";
             return 1;
-        }
     }
     else
     {
         sequence = builtInPhrase();
     }
 
+    // Without --seconds the render runs to the MIDI's end (its last event, end of track included)
+    // and then for as long as the plug-in says its sound rings on.
+    const auto musicEnd = sequence.getEndTime();
+    const auto source = juce::String (fromFile ? "the MIDI file's " : "the built-in phrase's ")
+                        + juce::String (musicEnd, 2) + " s";
+
     auto instance = prepareInstance (options);
     if (instance == nullptr)
         return 1;
 
-    const auto totalSamples = (juce::int64) std::llround (options.seconds * options.sampleRate);
+    auto tail = instance->getTailLengthSeconds();
+    tail = std::isfinite (tail) ? juce::jlimit (0.0, maxTailSeconds, tail) : maxTailSeconds;
+    const auto seconds = options.seconds.value_or (musicEnd + tail);
+
+    if (seconds > maxRenderSeconds)
+    {
+        refuse ("MIDI file", options.midiFile, "lasts " + juce::String (musicEnd, 1) + " s, and a render at most "
+                                                   + juce::String ((int) maxRenderSeconds) + " s; give --seconds");
+        return 1;
+    }
+
+    if (options.seconds.has_value())
+    {
+        std::cout << "length: " << seconds << " s (--seconds)\n";
+        if (seconds < musicEnd)
+            std::cout << "note: the render ends before " << source << " are over\n";
+    }
+    else
+    {
+        std::cout << "length: " << juce::String (seconds, 2) << " s (" << source << " and the plug-in's tail of "
+                  << tail << " s)\n";
+    }
+
+    const auto totalSamples = (juce::int64) std::llround (seconds * options.sampleRate);
+
+    if (totalSamples * 2 * (juce::int64) sizeof (float) > tools::FloatWavWriter::maxDataBytes)
+    {
+        refuse ("output file", options.output, "would pass the 4 GiB that a WAV file can hold");
+        return 1;
+    }
+
+    tools::FloatWavWriter writer (options.output, options.sampleRate, 2);
+
+    if (! writer.isOpen())
+    {
+        refuse ("output file", options.output, "cannot be created");
+        return 1;
+    }
+
     const int channels = juce::jmax (2, instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> output (2, (int) totalSamples);
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
 
     double cpuSeconds = 0.0;
+    float peak = 0.0f;
     int nextEvent = 0;
 
     for (juce::int64 start = 0; start < totalSamples; start += options.blockSize)
@@ -348,35 +530,35 @@ int render (const RunOptions& options, const juce::File& outWav)
         instance->processBlock (block, midi);
         cpuSeconds += threadCpuSeconds() - before;
 
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, (int) start, block, juce::jmin (ch, block.getNumChannels() - 1), 0, numSamples);
+        const float* stereo[] = { block.getReadPointer (0), block.getReadPointer (1) };
+        peak = juce::jmax (peak, block.getMagnitude (0, 0, numSamples), block.getMagnitude (1, 0, numSamples));
+
+        if (! writer.write (stereo, numSamples))
+        {
+            refuse ("output file", options.output, "cannot be written");
+            return 1;
+        }
     }
 
     instance->releaseResources();
 
-    outWav.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (outWav),
-                                                                          options.sampleRate, 2, 32, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+    if (! writer.finish())
     {
-        std::cerr << "cannot write " << outWav.getFullPathName() << "\n";
+        refuse ("output file", options.output, "cannot be written");
         return 1;
     }
-    writer.reset();
 
-    std::cout << "rendered " << totalSamples << " samples at " << options.sampleRate << " Hz to "
-              << outWav.getFullPathName() << "\n"
-              << "peak: " << juce::jmax (output.getMagnitude (0, 0, output.getNumSamples()),
-                                         output.getMagnitude (1, 0, output.getNumSamples())) << "\n";
+    std::cout << "rendered: " << totalSamples << " samples at " << options.sampleRate << " Hz to "
+              << options.output.getFullPathName() << "\n"
+              << "peak: " << peak << "\n";
 
-    if (options.timeIt && options.seconds > 0.0)
-        std::cout << "cpu seconds per audio second: " << cpuSeconds / options.seconds << "\n";
+    if (options.timeIt && seconds > 0.0)
+        std::cout << "cpu: " << juce::String (100.0 * cpuSeconds / seconds, 3) << " % of one core\n";
 
     return 0;
 }
 
-int saveState (const RunOptions& options, const juce::File& outState)
+int saveState (const RunOptions& options)
 {
     auto instance = prepareInstance (options);
     if (instance == nullptr)
@@ -386,13 +568,13 @@ int saveState (const RunOptions& options, const juce::File& outState)
     instance->getStateInformation (state);
     instance->releaseResources();
 
-    if (! outState.replaceWithData (state.getData(), state.getSize()))
+    if (! options.output.replaceWithData (state.getData(), state.getSize()))
     {
-        std::cerr << "cannot write " << outState.getFullPathName() << "\n";
+        refuse ("output file", options.output, "cannot be written");
         return 1;
     }
 
-    std::cout << "saved " << state.getSize() << " bytes to " << outState.getFullPathName() << "\n";
+    std::cout << "saved: " << state.getSize() << " bytes to " << options.output.getFullPathName() << "\n";
     return 0;
 }
 

@@ -4,8 +4,6 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
-
 namespace host
 {
 namespace
@@ -31,34 +29,31 @@ const Steinberg::TUID factory2Iid = { 0x00, 0x07, (char) 0xB6, 0x50, (char) 0xF2
                                       (char) 0xA4, 0x64, (char) 0xED, (char) 0xB9, (char) 0xF0, 0x0B, 0x2A, (char) 0xBB };
 } // namespace
 
-int printRawFactory (const juce::String& bundlePath)
+int printRawFactory (const RunOptions& options)
 {
-    const juce::File bundle (bundlePath);
-    const auto binary = bundle.getChildFile ("Contents/x86_64-linux")
-                              .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
-
-    void* handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-    {
-        std::cerr << "cannot load " << binary.getFullPathName() << ": " << dlerror() << "\n";
-        return 1;
-    }
+    const auto& module = *options.module;
 
     using EntryFn = bool (*) (void*);
     using ExitFn = bool (*)();
     using FactoryFn = Steinberg::IPluginFactory* (*)();
 
-    auto moduleEntry = reinterpret_cast<EntryFn> (dlsym (handle, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory"));
+    auto moduleEntry = reinterpret_cast<EntryFn> (module.getFunction ("ModuleEntry"));
+    auto moduleExit = reinterpret_cast<ExitFn> (module.getFunction ("ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFn> (module.getFunction ("GetPluginFactory"));
 
     std::cout << "export ModuleEntry: " << (moduleEntry != nullptr ? "yes" : "no") << "\n"
               << "export ModuleExit: " << (moduleExit != nullptr ? "yes" : "no") << "\n"
               << "export GetPluginFactory: " << (getFactory != nullptr ? "yes" : "no") << "\n";
 
-    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr || ! moduleEntry (handle))
+    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
     {
-        dlclose (handle);
+        std::cerr << "tessorix-host: the module lacks a VST3 entry point\n";
+        return 1;
+    }
+
+    if (! moduleEntry (module.getNativeHandle()))
+    {
+        std::cerr << "tessorix-host: the module's ModuleEntry failed\n";
         return 1;
     }
 
@@ -108,9 +103,12 @@ int printRawFactory (const juce::String& bundlePath)
         factory->release();
         result = 0;
     }
+    else
+    {
+        std::cerr << "tessorix-host: GetPluginFactory returned no factory\n";
+    }
 
     moduleExit();
-    dlclose (handle);
     return result;
 }
 } // namespace host

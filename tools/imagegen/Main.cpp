@@ -1,14 +1,13 @@
-// Draws the six theme images of the editor into resources/ as 8-bit RGBA PNG files: the
-// "TESSORIX" wordmark with an FM waveform motif in each theme's colours, and the Advanced-page
-// banner. The drawing uses only JUCE's software renderer and geometric paths (no fonts), so the
-// output is the same on every run.
-//
-//     tessorix-imagegen <resources folder>
+// Draws the six theme images of the editor as 8-bit RGBA PNG files: the "TESSORIX" wordmark with
+// an FM waveform motif in each theme's colours, and the Advanced-page banner. The drawing uses only
+// JUCE's software renderer and geometric paths (no fonts), so the output is the same on every run.
+// Run it with --help for its command line.
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace
 {
@@ -218,20 +217,55 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
     return file.replaceWithData (bytes.getData(), bytes.getDataSize());
 }
+
+void printSynopsis (std::ostream& out)
+{
+    out << "usage: tessorix-imagegen FOLDER\n"
+           "       tessorix-imagegen --help\n";
+}
+
+int badArguments (const char* problem)
+{
+    std::cerr << "tessorix-imagegen: " << problem << "\n\n";
+    printSynopsis (std::cerr);
+    std::cerr << "\n\"tessorix-imagegen --help\" says what it draws and prints.\n";
+    return 2;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const juce::String argument (argc > 1 ? juce::String::fromUTF8 (argv[1]) : juce::String());
+
+    if (argument == "--help" || argument == "-h")
     {
-        std::fprintf (stderr, "usage: tessorix-imagegen <resources folder>\n");
-        return 2;
+        printSynopsis (std::cout);
+        std::cout << "\n"
+                     "Draws the editor's six theme images into FOLDER as 8-bit RGBA PNG files, replacing files\n"
+                     "of the same names: the wordmark logo in the light, dark, neutral and neutral-dark\n"
+                     "colours, and the Advanced-page banner in the light and dark theme. The images checked in\n"
+                     "under resources/ are its output (tessorix-imagegen resources); the build compiles them\n"
+                     "into the plug-in.\n"
+                     "\n"
+                     "output: one line per image: FILE WIDTH x HEIGHT\n"
+                     "\n"
+                     "exit status: 0 all written; 1 the folder or a file cannot be written; 2 bad arguments.\n";
+        return 0;
     }
 
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    if (argc != 2)
+        return badArguments (argc < 2 ? "no folder given" : "more than one argument given");
+
+    if (argument.isEmpty() || argument.startsWith ("-"))
+        return badArguments (argument.isEmpty() ? "the folder's name is empty" : "unknown option");
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argument);
 
     if (! folder.createDirectory())
+    {
+        std::cerr << "tessorix-imagegen: cannot create the folder " << folder.getFullPathName() << "\n";
         return 1;
+    }
 
     const struct
     {
@@ -248,11 +282,15 @@ int main (int argc, char** argv)
 
     for (const auto& image : images)
     {
-        if (! writePng (image.image, folder.getChildFile (image.file)))
+        const auto file = folder.getChildFile (image.file);
+
+        if (! writePng (image.image, file))
         {
-            std::fprintf (stderr, "could not write %s\n", image.file);
+            std::cerr << "tessorix-imagegen: cannot write " << file.getFullPathName() << "\n";
             return 1;
         }
+
+        std::cout << file.getFullPathName() << " " << image.image.getWidth() << " x " << image.image.getHeight() << "\n";
     }
 
     return 0;
