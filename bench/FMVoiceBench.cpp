@@ -1,5 +1,7 @@
 // Eight sounding FM voices on a heavy patch at 48 kHz: every operator on, the voice filter
-// with its LFO, fold, drive, drift and noise. Reports nanoseconds per output sample.
+// with its LFO, fold, drive, drift and noise. Reports "ns_per_voice_sample", the nanoseconds one
+// voice takes for one output sample, and "core_percent", the share of one core that real-time
+// playback of the eight voices takes.
 
 #include "core/VoiceParameterBlock.h"
 #include "core/dsp/FMVoice.h"
@@ -9,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace
@@ -82,6 +86,7 @@ void BM_EightVoicesHeavyPatch (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int64_t samples = 0;
+    const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
@@ -91,9 +96,13 @@ void BM_EightVoicesHeavyPatch (benchmark::State& state)
         samples += blockSize;
     }
 
-    // Rate counters divide by the elapsed seconds; inverted, samples x 1e-9 gives ns per sample.
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) samples * 1.0e-9,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Plain counters in units that keep them small: the console prints such values as they are
+    // (from 1100 on it adds SI prefixes, and to rate counters a unit of seconds). Repetitions
+    // aggregate counters, so their medians can be read directly.
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    const double nanosecondsPerSample = elapsed.count() / (double) std::max<int64_t> (samples, 1);
+    state.counters["ns_per_voice_sample"] = nanosecondsPerSample / synth.getNumVoices();
+    state.counters["core_percent"] = 100.0 * nanosecondsPerSample * 1.0e-9 * sampleRate;
     state.SetItemsProcessed (samples);
 }
 
