@@ -8,25 +8,127 @@
 
 namespace
 {
+/** Groups of options; each command takes the groups it names. */
+enum OptionGroup : unsigned
+{
+    instanceOptions = 1, // how the instance is set up before the command runs
+    renderOptions = 2,
+};
+
 /** One command of the tool. A new command is one more row in `commands`. */
 struct Command
 {
     const char* name;
-    const char* arguments;   // what follows the command's name
+    const char* arguments; // what follows the command's name
     const char* summary;
-    bool writesFile;         // OUT follows BUNDLE
-    bool takesOptions;       // the instance options (--rate, --state, --set, ...)
-    bool takesRenderOptions; // --midi, --seconds, --time
+    bool writesFile;       // OUT follows BUNDLE
+    unsigned optionGroups;
     int (*run) (const host::RunOptions&);
 };
 
 const Command commands[] {
-    { "factory", "BUNDLE",           "the module's raw VST3 factory: exports, vendor and every class",      false, false, false, host::printRawFactory },
-    { "info",    "BUNDLE",           "an instance's buses, units, programs, latency, tail and parameters",  false, true,  false, host::printInstanceInfo },
-    { "render",  "BUNDLE OUT.wav",   "plays MIDI through an instance into a stereo 32-bit float WAV",       true,  true,  true,  host::render },
-    { "save",    "BUNDLE OUT.state", "writes an instance's state once the options are applied",             true,  true,  false, host::saveState },
-    { "params",  "BUNDLE",           "every parameter's value once the options are applied",                false, true,  false, host::dumpParameters },
+    { "factory", "BUNDLE",           "the module's raw VST3 factory: exports, vendor and every class",     false, 0,                               host::printRawFactory },
+    { "info",    "BUNDLE",           "an instance's buses, units, programs, latency, tail and parameters", false, instanceOptions,                 host::printInstanceInfo },
+    { "render",  "BUNDLE OUT.wav",   "plays MIDI through an instance into a stereo 32-bit float WAV",      true,  instanceOptions | renderOptions, host::render },
+    { "save",    "BUNDLE OUT.state", "writes an instance's state once the options are applied",            true,  instanceOptions,                 host::saveState },
+    { "params",  "BUNDLE",           "every parameter's value once the options are applied",               false, instanceOptions,                 host::dumpParameters },
 };
+
+/** A whole finite number within [low, high], or nothing. */
+std::optional<double> parseNumber (const juce::String& text, double low, double high)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (utf8.c_str(), &end);
+
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || errno != 0 || ! std::isfinite (value)
+        || value < low || value > high)
+        return {};
+
+    return value;
+}
+
+juce::File fromWorkingDirectory (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** One option. `apply` stores its value (switches get an empty one) and returns what is wrong
+    with it, or nothing. A new option is one more row in `options`.
+*/
+struct Option
+{
+    const char* name;
+    const char* value; // nullptr for a switch
+    OptionGroup group;
+    const char* help;
+    juce::String (*apply) (const juce::String& value, host::RunOptions&);
+};
+
+const Option options[] {
+    { "--rate", "HZ", instanceOptions, "sample rate, 8000 to 384000 (default 48000)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto rate = parseNumber (v, 8000.0, 384000.0);
+          o.sampleRate = rate.value_or (0.0);
+          return rate ? juce::String() : "--rate needs a sample rate from 8000 to 384000, not \"" + v + "\"";
+      } },
+    { "--block", "N", instanceOptions, "block size, 1 to 8192 (default 512)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto block = parseNumber (v, 1.0, 8192.0);
+          if (! block || *block != std::floor (*block))
+              return "--block needs a whole number from 1 to 8192, not \"" + v + "\"";
+          o.blockSize = (int) *block;
+          return {};
+      } },
+    { "--state", "FILE", instanceOptions, "first restores a state written by \"save\"",
+      [] (const juce::String& v, host::RunOptions& o) { o.stateIn = fromWorkingDirectory (v); return juce::String(); } },
+    { "--state-xml", "FILE", instanceOptions, "first restores a plug-in state document given as XML (a .prst preset)",
+      [] (const juce::String& v, host::RunOptions& o) { o.stateXmlIn = fromWorkingDirectory (v); return juce::String(); } },
+    { "--set", "NAME=VALUE", instanceOptions,
+      "sets a parameter, by its name as \"params\" lists it or by its index, to\n"
+      "a normalised value from 0 to 1; may be repeated",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto name = v.upToLastOccurrenceOf ("=", false, false);
+          const auto number = v.fromLastOccurrenceOf ("=", false, false);
+          if (! v.contains ("=") || name.isEmpty() || ! parseNumber (number, 0.0, 1.0))
+              return "--set needs NAME=VALUE with a value from 0 to 1, not \"" + v + "\"";
+          o.parameterSets.set (name, number);
+          return {};
+      } },
+    { "--bypass", nullptr, instanceOptions, "switches the plug-in's bypass on",
+      [] (const juce::String&, host::RunOptions& o) { o.bypass = true; return juce::String(); } },
+    { "--midi", "FILE", renderOptions, "plays a Standard MIDI File (default: a built-in phrase of 3.3 s)",
+      [] (const juce::String& v, host::RunOptions& o) { o.midiFile = fromWorkingDirectory (v); return juce::String(); } },
+    { "--seconds", "S", renderOptions,
+      "renders S seconds (more than 0, at most 3600); by default the render\n"
+      "lasts to the MIDI's end plus the plug-in's tail (at most 60 s of tail)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto seconds = parseNumber (v, 0.0, host::maxRenderSeconds);
+          if (! seconds || *seconds <= 0.0)
+              return "--seconds needs a length above 0 and at most " + juce::String ((int) host::maxRenderSeconds)
+                     + ", not \"" + v + "\"";
+          o.seconds = *seconds;
+          return {};
+      } },
+    { "--time", nullptr, renderOptions, "also prints the processing time the plug-in took",
+      [] (const juce::String&, host::RunOptions& o) { o.timeIt = true; return juce::String(); } },
+};
+
+/** The names of the commands that take a group of options: "info, render, save, params". */
+juce::String commandsTaking (OptionGroup group)
+{
+    juce::StringArray names;
+    for (const auto& command : commands)
+        if ((command.optionGroups & group) != 0)
+            names.add (command.name);
+
+    return names.joinIntoString (", ");
+}
 
 /** The usage line and the commands: what a mistyped command line gets. */
 void printSynopsis (std::ostream& out)
@@ -48,22 +150,19 @@ void printHelp (std::ostream& out)
            "Loads a VST3 bundle as a DAW does (through JUCE's VST3 hosting; \"factory\" reads the\n"
            "module's factory directly) and runs one command on it. BUNDLE is a folder NAME.vst3 that\n"
            "holds Contents/x86_64-linux/NAME.so. Plug-ins open an X display: without one, run the tool\n"
-           "under xvfb-run.\n"
-           "\n"
-           "options (every command but factory):\n"
-           "  --rate HZ           sample rate, 8000 to 384000 (default 48000)\n"
-           "  --block N           block size, 1 to 8192 (default 512)\n"
-           "  --state FILE        first restores a state written by \"save\"\n"
-           "  --state-xml FILE    first restores a plug-in state document given as XML (a .prst preset)\n"
-           "  --set NAME=VALUE    sets a parameter, by its name as \"params\" lists it or by its index, to\n"
-           "                      a normalised value from 0 to 1; may be repeated\n"
-           "  --bypass            switches the plug-in's bypass on\n"
-           "options of render:\n"
-           "  --midi FILE         plays a Standard MIDI File (default: a built-in phrase of 3.3 s)\n"
-           "  --seconds S         renders S seconds (more than 0, at most 3600); by default the render\n"
-           "                      lasts to the MIDI's end plus the plug-in's tail (at most 60 s of tail)\n"
-           "  --time              also prints the processing time the plug-in took\n"
-           "\n"
+           "under xvfb-run.\n";
+
+    for (auto group : { instanceOptions, renderOptions })
+    {
+        out << "\noptions of " << commandsTaking (group) << ":\n";
+
+        for (const auto& option : options)
+            if (option.group == group)
+                out << "  " << (juce::String (option.name) + " " + (option.value != nullptr ? option.value : "")).paddedRight (' ', 20)
+                    << juce::String (option.help).replace ("\n", "\n" + juce::String().paddedRight (' ', 22)) << "\n";
+    }
+
+    out << "\n"
            "output:\n"
            "  factory  \"export NAME: yes|no\", then \"factory KEY: VALUE\" and \"class I KEY: VALUE\" lines\n"
            "  info     \"KEY: VALUE\" lines, then one line per parameter:\n"
@@ -79,25 +178,9 @@ void printHelp (std::ostream& out)
            "reason is printed); 2 bad arguments.\n";
 }
 
-/** A whole finite number within [low, high], or nothing. */
-std::optional<double> parseNumber (const juce::String& text, double low, double high)
+/** Reads the arguments after the command's name into `run`; returns what is wrong, or nothing. */
+juce::String parseArguments (const juce::StringArray& args, const Command& command, host::RunOptions& run)
 {
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod (utf8.c_str(), &end);
-
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || errno != 0 || ! std::isfinite (value)
-        || value < low || value > high)
-        return {};
-
-    return value;
-}
-
-/** Reads the arguments after the command's name into `options`; returns what is wrong, or nothing. */
-juce::String parseArguments (const juce::StringArray& args, const Command& command, host::RunOptions& options)
-{
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::StringArray positional;
 
     for (int i = 1; i < args.size(); ++i)
@@ -110,62 +193,22 @@ juce::String parseArguments (const juce::StringArray& args, const Command& comma
             continue;
         }
 
-        const bool renderOption = arg == "--midi" || arg == "--seconds" || arg == "--time";
-        const bool instanceOption = arg == "--rate" || arg == "--block" || arg == "--state" || arg == "--state-xml"
-                                    || arg == "--set" || arg == "--bypass";
+        const auto* option = std::find_if (std::begin (options), std::end (options),
+                                           [&] (const Option& o) { return arg == o.name; });
 
-        if (! renderOption && ! instanceOption)
+        if (option == std::end (options))
             return "unknown option " + arg;
 
-        if (! command.takesOptions)
-            return juce::String (command.name) + " takes no options";
+        if ((command.optionGroups & option->group) == 0)
+            return command.optionGroups == 0 ? juce::String (command.name) + " takes no options"
+                                             : arg + " is an option of " + commandsTaking (option->group) + " only";
 
-        if (renderOption && ! command.takesRenderOptions)
-            return arg + " is an option of render only";
-
-        if (arg == "--bypass") { options.bypass = true; continue; }
-        if (arg == "--time")   { options.timeIt = true; continue; }
-
-        if (i + 1 >= args.size())
+        if (option->value != nullptr && i + 1 >= args.size())
             return arg + " needs a value";
 
-        const auto value = args[++i];
-
-        if (arg == "--rate")
-        {
-            const auto rate = parseNumber (value, 8000.0, 384000.0);
-            if (! rate)
-                return "--rate needs a sample rate from 8000 to 384000, not \"" + value + "\"";
-            options.sampleRate = *rate;
-        }
-        else if (arg == "--block")
-        {
-            const auto block = parseNumber (value, 1.0, 8192.0);
-            if (! block || *block != std::floor (*block))
-                return "--block needs a whole number from 1 to 8192, not \"" + value + "\"";
-            options.blockSize = (int) *block;
-        }
-        else if (arg == "--seconds")
-        {
-            const auto seconds = parseNumber (value, 0.0, host::maxRenderSeconds);
-            if (! seconds || *seconds <= 0.0)
-                return "--seconds needs a length above 0 and at most " + juce::String ((int) host::maxRenderSeconds)
-                       + ", not \"" + value + "\"";
-            options.seconds = *seconds;
-        }
-        else if (arg == "--set")
-        {
-            const auto name = value.upToLastOccurrenceOf ("=", false, false);
-            const auto number = value.fromLastOccurrenceOf ("=", false, false);
-
-            if (! value.contains ("=") || name.isEmpty() || ! parseNumber (number, 0.0, 1.0))
-                return "--set needs NAME=VALUE with a value from 0 to 1, not \"" + value + "\"";
-
-            options.parameterSets.set (name, number);
-        }
-        else if (arg == "--midi")      options.midiFile = cwd.getChildFile (value);
-        else if (arg == "--state")     options.stateIn = cwd.getChildFile (value);
-        else if (arg == "--state-xml") options.stateXmlIn = cwd.getChildFile (value);
+        if (const auto problem = option->apply (option->value != nullptr ? args[++i] : juce::String(), run);
+            problem.isNotEmpty())
+            return problem;
     }
 
     const int expected = command.writesFile ? 2 : 1;
@@ -174,14 +217,14 @@ juce::String parseArguments (const juce::StringArray& args, const Command& comma
         return juce::String (command.name) + " takes " + command.arguments + ", not "
                + (positional.isEmpty() ? juce::String ("nothing") : "\"" + positional.joinIntoString (" ") + "\"");
 
-    options.bundle = cwd.getChildFile (positional[0]);
+    run.bundle = fromWorkingDirectory (positional[0]);
 
     if (command.writesFile)
     {
-        options.output = cwd.getChildFile (positional[1]);
+        run.output = fromWorkingDirectory (positional[1]);
 
-        if (options.output.isDirectory())
-            return "OUT " + options.output.getFullPathName() + " is a folder; give a file name";
+        if (run.output.isDirectory())
+            return "OUT " + run.output.getFullPathName() + " is a folder; give a file name";
     }
 
     return {};
@@ -217,23 +260,23 @@ int main (int argc, char** argv)
     if (command == std::end (commands))
         return badArguments ("unknown command \"" + args[0] + "\"");
 
-    host::RunOptions options;
+    host::RunOptions run;
 
-    if (const auto problem = parseArguments (args, *command, options); problem.isNotEmpty())
+    if (const auto problem = parseArguments (args, *command, run); problem.isNotEmpty())
         return badArguments (problem);
 
     // Opened before JUCE starts and closed after it ends: JUCE's own load shares this handle.
     juce::String whyNot;
-    const auto module = host::ModuleFile::open (options.bundle, whyNot);
+    const auto module = host::ModuleFile::open (run.bundle, whyNot);
 
     if (module == nullptr)
     {
-        std::cerr << "tessorix-host: bundle " << options.bundle.getFullPathName() << ": " << whyNot << "\n";
+        std::cerr << "tessorix-host: bundle " << run.bundle.getFullPathName() << ": " << whyNot << "\n";
         return 1;
     }
 
-    options.module = module.get();
+    run.module = module.get();
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    return command->run (options);
+    return command->run (run);
 }
