@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Builds Tessorix and runs every test: the main build (module, host tool, tests, benchmarks) and
-# the sanitizer build of the engine tests.
+# Builds Tessorix and runs every test: the main build (module, host tool, tests, benchmarks), the
+# sanitizer build of the engine tests, and last the README's commands on the main build.
 set -euo pipefail
+
+case "${1-}" in
+    -h|--help)
+        cat <<'USAGE'
+usage: bash tools/test.sh
+
+Installs the packages it needs (tools/setup.sh), builds everything in build/test (RelWithDebInfo)
+and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state and editor
+tests under AddressSanitizer and UndefinedBehaviorSanitizer; then runs every README command in a fresh
+copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the parallel jobs (default: all
+cores). CI (.ci/run) runs this command.
+
+exit status: 0 everything passed; non-zero otherwise.
+USAGE
+        exit 0 ;;
+    "") ;;
+    *) echo "test.sh: unexpected argument \"$1\" (--help shows the usage)" >&2; exit 2 ;;
+esac
+
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
@@ -26,3 +45,6 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
         -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.'
+
+# Every command the README shows, as a new user runs them, reusing build/test.
+bash tools/check-readme.sh
