@@ -17,7 +17,7 @@ Levels: tools/presetgen/levels.txt holds the VOLUME of each preset that brings i
 category's loudness. After changing a recipe, rebuild and let the preset audit measure the set and
 rewrite the file, then run this script again:
 
-    build/tools/tessorix-preset-audit --levels tools/presetgen/levels.txt
+    build/test/tools/tessorix-preset-audit --levels tools/presetgen/levels.txt
     python3 tools/presetgen/presetgen.py
 """
 
@@ -548,7 +548,11 @@ def generate():
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n")[0],
+        epilog="output: \"wrote N presets to FOLDER\"; with --check nothing when the files match, "
+               "else \"out of date: \" and the files that differ. "
+               "exit status: 0 written or matching; 1 out of date; 2 bad arguments.")
     parser.add_argument("--check", action="store_true",
                         help="compare with the files in resources/ instead of writing them")
     parser.add_argument("--out", default=RESOURCES, help="folder to write into")
