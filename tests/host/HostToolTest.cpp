@@ -297,6 +297,9 @@ TEST (Tools, PrintTheirUsageForHelpAndOnBadArguments)
         { TESSORIX_AUDIT_TOOL, { "--wav" }, 2, "tessorix-preset-audit: --wav needs a value" },
         { TESSORIX_AUDIT_TOOL, { "--quick" }, 2, "tessorix-preset-audit: unknown option --quick" },
         { TESSORIX_AUDIT_TOOL, { "presets" }, 2, "tessorix-preset-audit: unexpected argument \"presets\"" },
+        { TESSORIX_GALLERY_TOOL, { "--help" }, 0, "output: the path of each PNG written." },
+        { TESSORIX_GALLERY_TOOL, {}, 2, "tessorix-gallery: --out DIR is missing" },
+        { TESSORIX_GALLERY_TOOL, { "--out", "g", "--scale", "big" }, 2, "tessorix-gallery: --scale needs a number from 0.5 to 4, not \"big\"" },
     };
 
     for (const auto& c : cases)

@@ -233,9 +233,27 @@ namespace
     bool writePng (const juce::Image& image, const juce::File& file)
     {
         (void) file.deleteFile();
+        // A FileOutputStream appends to an existing file: start from an empty one.
+        if (! file.deleteFile())
+            return false;
+
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
         return out.openedOk() && png.writeImageToStream (image, out);
+    }
+
+    void printSynopsis (std::ostream& out)
+    {
+        out << "usage: tessorix-gallery --out DIR [--scale S]\n"
+               "       tessorix-gallery --help\n";
+    }
+
+    int badArguments (const juce::String& problem)
+    {
+        std::cerr << "tessorix-gallery: " << problem << "\n\n";
+        printSynopsis (std::cerr);
+        std::cerr << "\n\"tessorix-gallery --help\" says what it paints and prints.\n";
+        return 2;
     }
 }
 
@@ -244,21 +262,46 @@ int main (int argc, char** argv)
     juce::File outDir;
     float scale = 1.0f;
 
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
-        const juce::String option (argv[i]), value (argv[i + 1]);
+        const juce::String option (argv[i]);
+
+        if (option == "--help" || option == "-h")
+        {
+            printSynopsis (std::cout);
+            std::cout << "\n"
+                         "Paints every control of the editor kit in the light and the dark theme into\n"
+                         "DIR/gallery-light.png and DIR/gallery-dark.png, replacing them, at S times the\n"
+                         "controls' size (0.5 to 4, default 1).\n"
+                         "\n"
+                         "output: the path of each PNG written.\n"
+                         "\n"
+                         "exit status: 0 both written; 1 the folder or a file cannot be written; 2 bad arguments.\n";
+            return 0;
+        }
+
+        if (option != "--out" && option != "--scale")
+            return badArguments ("unknown argument \"" + option + "\"");
+
+        if (i + 1 >= argc)
+            return badArguments (option + " needs a value");
+
+        const auto value = juce::String::fromUTF8 (argv[++i]);
 
         if (option == "--out")
+        {
             outDir = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--scale")
-            scale = juce::jlimit (0.5f, 4.0f, value.getFloatValue());
+        }
+        else
+        {
+            scale = value.getFloatValue();
+            if (! value.containsOnly ("0123456789.") || ! (scale >= 0.5f && scale <= 4.0f))
+                return badArguments ("--scale needs a number from 0.5 to 4, not \"" + value + "\"");
+        }
     }
 
-    if (outDir == juce::File() || ! std::isfinite (scale))
-    {
-        std::cerr << "usage: tessorix-gallery --out DIR [--scale S]\n";
-        return 2;
-    }
+    if (outDir == juce::File())
+        return badArguments ("--out DIR is missing");
 
     if (! outDir.createDirectory())
     {
