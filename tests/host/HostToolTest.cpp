@@ -300,6 +300,8 @@ TEST (Tools, PrintTheirUsageForHelpAndOnBadArguments)
         { TESSORIX_GALLERY_TOOL, { "--help" }, 0, "output: the path of each PNG written." },
         { TESSORIX_GALLERY_TOOL, {}, 2, "tessorix-gallery: --out DIR is missing" },
         { TESSORIX_GALLERY_TOOL, { "--out", "g", "--scale", "big" }, 2, "tessorix-gallery: --scale needs a number from 0.5 to 4, not \"big\"" },
+        { TESSORIX_FLUBBER_SNAPSHOT_TOOL, { "--help" }, 0, "output: the OpenGL renderer" },
+        { TESSORIX_FLUBBER_SNAPSHOT_TOOL, { "--size" }, 2, "usage: tessorix-flubber-snapshot" },
     };
 
     for (const auto& c : cases)

@@ -64,6 +64,22 @@ int main (int argc, char** argv)
     {
         const juce::String arg (argv[i]);
 
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << "usage: tessorix-flubber-snapshot [--out DIR] [--size WxH]\n"
+                         "\n"
+                         "Draws the visualiser on a headless OpenGL context (EGL on surfaceless Mesa): both\n"
+                         "themes, idle and loud, through the offscreen-and-composite and the direct path, as\n"
+                         "WxH PNGs (default 565x380, 16 to 4096 a side) in DIR (default ./flubber-snapshots).\n"
+                         "\n"
+                         "output: the OpenGL renderer, version and profile; the loud scene's four band levels\n"
+                         "and its loud and extreme-loud values; the renderer's log lines; the path of each PNG.\n"
+                         "\n"
+                         "exit status: 0 all drawn and written; 1 no context, a picture without its blob, or a\n"
+                         "file not written; 2 bad arguments.\n";
+            return 0;
+        }
+
         if (arg == "--out" && i + 1 < argc)
             outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (arg == "--size" && i + 1 < argc)
