@@ -9,10 +9,10 @@ case "${1-}" in
 usage: bash tools/test.sh
 
 Installs the packages it needs (tools/setup.sh), builds everything in build/test (RelWithDebInfo)
-and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state and editor
-tests under AddressSanitizer and UndefinedBehaviorSanitizer; then runs every README command in a fresh
-copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the parallel jobs (default: all
-cores). CI (.ci/run) runs this command.
+and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state and
+editor tests under AddressSanitizer and UndefinedBehaviorSanitizer; then runs every README
+command in a fresh copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the parallel jobs
+(default: all cores). CI (.ci/run) runs this command.
 
 exit status: 0 everything passed; non-zero otherwise.
 USAGE

@@ -88,8 +88,8 @@ TEST (HostTool, RefusesBundlesStatesAndMidiFilesItCannotUseAndSaysWhy)
     const auto emptyBundle = scratch.file ("Empty.vst3");
     emptyBundle.createDirectory();
     const auto textModule = makeBundle (scratch, "Text", {}, "not a shared library");
-    const auto foreignModule = makeBundle (scratch, "Foreign", mathsLibrary());
     ASSERT_TRUE (mathsLibrary().existsAsFile());
+    const auto foreignModule = makeBundle (scratch, "Foreign", mathsLibrary());
 
     // States: one saved by the host, then broken copies of it.
     const auto goodState = scratch.file ("good.state");

@@ -15,8 +15,8 @@ cat >"$work/bin/dpkg-query" <<'STUB'
 for p in $STUB_MISSING; do [ "$p" = "${!#}" ] && exit 1; done
 printf 'install ok installed'
 STUB
-# apt-get: logs its arguments; fails $STUB_LOCKED times with apt's lock message, or always with
-# another error when $STUB_ERROR is set.
+# apt-get: logs its arguments; fails with apt's lock message as many times as the file $STUB_COUNT
+# says, or always with another error when $STUB_ERROR is set.
 cat >"$work/bin/apt-get" <<'STUB'
 #!/usr/bin/env bash
 echo "$*" >>"$STUB_LOG"
