@@ -462,7 +462,7 @@ vec3 shade (vec3 p, vec3 dir, vec3 N)
     float e = uNrg;
     float loud = uLoud;
     vec3 V = -dir;
-    float NdotV = max (dot (N, V), 0.0);
+    float NdotV = clamp (dot (N, V), 0.0, 1.0);  // also the base of pow below, never above 1
 
     vec3 albedo = fluidColor (p, N, V, t);
     float roughness = mix (ROUGHNESS_0, ROUGHNESS_1, smoothstep (0.0, 0.5, e));

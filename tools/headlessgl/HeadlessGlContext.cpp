@@ -5,6 +5,8 @@
 
 #include "HeadlessGl.h"
 
+#include <cstdio>
+
 HeadlessGlContext::HeadlessGlContext()
 {
     const auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC> (
@@ -44,7 +46,9 @@ HeadlessGlContext::HeadlessGlContext()
 
     if (ctx == EGL_NO_CONTEXT || ! eglMakeCurrent (dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
     {
-        error = "no OpenGL 3.2 core context (EGL error 0x" + std::to_string (eglGetError()) + ")";
+        char code[16];
+        std::snprintf (code, sizeof (code), "0x%04x", (unsigned int) eglGetError());
+        error = std::string ("no OpenGL 3.2 core context (EGL error ") + code + ")";
 
         if (ctx != EGL_NO_CONTEXT)
             eglDestroyContext (dpy, ctx);
