@@ -153,12 +153,14 @@ TEST (HarmonicTable, WaveShapes)
     for (int n = 1; n <= 32; ++n)
         EXPECT_FLOAT_EQ (partialsOf (table)[(size_t) n - 1], 1.0f / (float) n);
 
-    table.loadWaveShape (3);   // Tri: odd partials, alternating sign; the negative ones stay negative
+    table.loadWaveShape (3);   // Tri: odd partials by magnitude, so every one of them sounds
     EXPECT_FLOAT_EQ (partialsOf (table)[0], 1.0f);
     EXPECT_FLOAT_EQ (partialsOf (table)[1], 0.0f);
-    EXPECT_FLOAT_EQ (partialsOf (table)[2], -1.0f / 9.0f);
+    EXPECT_FLOAT_EQ (partialsOf (table)[2], 1.0f / 9.0f);
     EXPECT_FLOAT_EQ (partialsOf (table)[4], 1.0f / 25.0f);
-    EXPECT_FLOAT_EQ (partialsOf (table)[6], -1.0f / 49.0f);
+    EXPECT_FLOAT_EQ (partialsOf (table)[6], 1.0f / 49.0f);
+    const auto triCycle = activeCopy (table);
+    EXPECT_NEAR (binMagnitude (triCycle, 3) / binMagnitude (triCycle, 1), 1.0 / 9.0, 1.0e-3) << "the third partial sounds";
 
     table.loadWaveShape (2);   // Square
     EXPECT_FLOAT_EQ (partialsOf (table)[2], 1.0f / 3.0f);

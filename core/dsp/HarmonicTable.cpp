@@ -66,7 +66,7 @@ void HarmonicTable::loadWaveShape (int waveChoice)
         {
             case 1: amplitude = 1.0 / n; break;                                                   // Saw
             case 2: amplitude = odd ? 1.0 / n : 0.0; break;                                       // Square
-            case 3: amplitude = odd ? ((i / 2) % 2 == 0 ? 1.0 : -1.0) / (n * n) : 0.0; break;     // Tri
+            case 3: amplitude = odd ? 1.0 / (n * n) : 0.0; break;                                 // Tri (magnitudes)
             case 4: amplitude = std::abs (2.0 * std::sin (n * juce::MathConstants<double>::pi / 4.0)
                                           / (n * juce::MathConstants<double>::pi)); break;        // Pulse
             default: amplitude = i == 0 ? 1.0 : 0.0; break;                                       // Sine, Noise, ...

@@ -25,7 +25,11 @@ public:
     void render();
 
     /** Sets the amplitudes to the spectrum of an operator wave choice and renders
-        (1 Saw, 2 Square, 3 Tri, 4 Pulse, anything else a pure sine). */
+        (1 Saw, 2 Square, 3 Tri, 4 Pulse, anything else a pure sine).
+
+        The triangle's odd partials are stored by magnitude, 1/n². Amplitudes are never negative
+        (the hidden parameters, the state text and render() all hold 0 and up), so the table
+        sounds what the harmonic editor draws and what a saved preset reloads. */
     void loadWaveShape (int waveChoice);
 
     /** Reads the harmonics text form (32 comma-separated values, clamped to 0..16,
