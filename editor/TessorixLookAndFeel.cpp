@@ -237,7 +237,10 @@ void TessorixLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     themeShadows[14].drawForPath (g, pill);
     themeShadows[15].drawForPath (g, pill);
 
-    auto fill = colourOf (ThemeColour::background);
+    // A face colour that a panel set on the button itself (the effect tabs, the LFO slots) shows;
+    // every other button takes the palette's background.
+    auto fill = button.isColourSpecified (juce::TextButton::buttonColourId) ? backgroundColour
+                                                                            : colourOf (ThemeColour::background);
 
     if (isPresetDisplay)
         fill = fill.darker (isDark() ? 0.1f : 0.03f);

@@ -1,0 +1,87 @@
+#include "PitchEnvDisplay.h"
+
+#include "SectionKit.h"
+#include "editor/Theme.h"
+
+PitchEnvDisplay::PitchEnvDisplay (juce::AudioProcessorValueTreeState& treeToUse)
+    : tree (treeToUse)
+{
+    setInterceptsMouseClicks (false, false);
+    startTimerHz (sectionkit::displayTimerHz);
+}
+
+PitchEnvDisplay::~PitchEnvDisplay() = default;
+
+juce::Rectangle<float> PitchEnvDisplay::getInnerArea() const noexcept
+{
+    return { 1.0f, 1.0f, (float) juce::jmax (0, getWidth() - 2), (float) juce::jmax (0, getHeight() - 2) };
+}
+
+float PitchEnvDisplay::getZeroLineY() const noexcept
+{
+    const auto inner = getInnerArea();
+    return inner.getY() + 4.0f + juce::jmax (0.0f, inner.getHeight() - 8.0f) * 0.5f;
+}
+
+void PitchEnvDisplay::paint (juce::Graphics& g)
+{
+    const auto inner = getInnerArea();
+    g.setColour (themePalette[ThemeColour::displayBackground]);
+    g.fillRoundedRectangle (inner, 3.0f);
+
+    const auto usable = juce::jmax (0.0f, inner.getHeight() - 8.0f);
+    const auto y0 = getZeroLineY();
+    const EnvelopeTimeline line { inner.getX() + 6.0f, juce::jmax (0.0f, inner.getWidth() - 12.0f) };
+
+    if (line.width > 4.0f)
+    {
+        g.setColour (themePalette[ThemeColour::displayGrid]);
+        g.drawLine (line.left + 2.0f, y0, line.left + line.width - 2.0f, y0);
+    }
+
+    if (sectionkit::readRaw (tree, "PENV_ON") <= 0.5f)
+    {
+        g.setColour (themePalette[ThemeColour::displayGrid]);
+        g.setFont (monospacedFont (9.0f));
+        g.drawText ("OFF", inner, juce::Justification::centred, true);
+        return;
+    }
+
+    const auto amount = sectionkit::readRaw (tree, "PENV_AMT");
+    const auto sustain = sectionkit::readRaw (tree, "PENV_S");
+    const auto perSemitone = usable * 0.45f / 96.0f;
+    const auto peakY = y0 - amount * perSemitone;
+    const auto sustainY = y0 - amount * sustain * perSemitone;
+    const auto x = line.place (sectionkit::readRaw (tree, "PENV_A"), sectionkit::readRaw (tree, "PENV_D"),
+                               sectionkit::readRaw (tree, "PENV_R"));
+
+    juce::Path curve;
+    curve.startNewSubPath (line.left, y0);
+    curve.lineTo (x.attack, peakY);
+    curve.lineTo (x.decay, sustainY);
+    curve.lineTo (x.hold, sustainY);
+    curve.lineTo (x.release, y0);
+
+    auto fill = curve;
+    fill.closeSubPath();
+
+    const auto accent = themePalette[ThemeColour::accent];
+    g.setColour (accent.withAlpha (0.06f));
+    g.fillPath (fill);
+    g.setColour (accent);
+    g.strokePath (curve, juce::PathStrokeType (1.5f));
+}
+
+void PitchEnvDisplay::timerCallback()
+{
+    const auto sum = 0.01f * sectionkit::readRaw (tree, "PENV_AMT") + sectionkit::readRaw (tree, "PENV_A")
+                   + 3.17f * sectionkit::readRaw (tree, "PENV_D") + 5.41f * sectionkit::readRaw (tree, "PENV_S")
+                   + 7.83f * sectionkit::readRaw (tree, "PENV_R")
+                   + (sectionkit::readRaw (tree, "PENV_ON") > 0.5f ? 1000.0f : 0.0f);
+
+    if (std::abs (sum - lastChecksum) > 0.0001f)
+    {
+        lastChecksum = sum;
+        repaint();
+    }
+}

@@ -1,0 +1,116 @@
+// Snapshot PNGs of every sound panel in both themes, framed as the editor frames them, for a person
+// to look at: snapshots/sections/<panel>-light.png and -dark.png in the build tree.
+
+#include "SectionTestSupport.h"
+
+using namespace editortest;
+
+namespace
+{
+    /** The editor's frame around a panel: the raised panel, its 16-pixel header strip and title,
+        the panel 4 pixels in below the strip. */
+    struct Frame : juce::Component
+    {
+        Frame (juce::Component& panelToFrame, juce::String titleText)
+            : panel (panelToFrame), title (std::move (titleText))
+        {
+            addAndMakeVisible (panel);
+        }
+
+        void resized() override
+        {
+            panel.setBounds (getLocalBounds().reduced (8).withTrimmedTop (16).reduced (4, 0));
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (themePalette[ThemeColour::background]);
+            const auto area = getLocalBounds().reduced (8).toFloat();
+            TessorixLookAndFeel::drawRaisedPanel (g, area, 8.0f);
+
+            juce::Path header;
+            header.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), 16.0f, 8.0f, 8.0f, true, true, false, false);
+            g.setColour (themePalette[ThemeColour::panelHeader]);
+            g.fillPath (header);
+            g.setColour (themePalette[ThemeColour::text]);
+            g.setFont (monospacedFont (10.0f));
+            g.drawText (title, area.withHeight (16.0f), juce::Justification::centred, true);
+        }
+
+        juce::Component& panel;
+        juce::String title;
+    };
+}
+
+class SoundPanelSnapshotTest : public SectionTest {};
+
+TEST_F (SoundPanelSnapshotTest, EveryPanelInBothThemes)
+{
+    // A sound with something to see: a routed LFO, the pitch envelope on, a drawn spectrum.
+    setParameter ("LFO1_DEST1", (float) bb::lfoDestCutoff);
+    setParameter ("LFO1_AMT1", 0.4f);
+    setParameter ("LFO2_DEST1", (float) bb::lfoDestE3D);
+    setParameter ("LFO2_AMT1", -0.3f);
+    setParameter ("PENV_ON", 1.0f);
+    setParameter ("PENV_AMT", 24.0f);
+    setParameter ("PENV_S", 0.4f);
+    setParameter ("FILT_CUTOFF", 2400.0f);
+    setParameter ("ENV3_S", 0.6f);
+    setParameter ("MOD2_KB", 0.0f);
+
+    SoundPanels panels (*processor);
+
+    struct Shot
+    {
+        juce::String name, title;
+        juce::Component* panel;
+        juce::Rectangle<int> bounds;
+        std::function<void()> prepare;
+    };
+
+    const std::vector<Shot> shots {
+        { "mod1", "Mod 1", &panels.mod1, modulatorBounds, {} },
+        { "mod1-harmonic", "Mod 1", &panels.mod1, modulatorBounds,
+          [&] { setParameter ("MOD1_WAVE", 1.0f); panels.mod1.controls.viewButton.onClick(); } },
+        { "mod2-fixed", "Mod 2", &panels.mod2, modulatorBounds, [&] { panels.mod2.timerCallback(); } },
+        { "carrier", "Carrier", &panels.carrier, carrierBounds, [&] { setParameter ("CAR_WAVE", 2.0f); } },
+        { "carrier-harmonic", "Carrier", &panels.carrier, carrierBounds,
+          [&] { setParameter ("CAR_WAVE", 3.0f); panels.carrier.controls.viewButton.onClick(); setParameter ("CAR_WAVE", 5.0f); } },
+        { "macros", "Macros", &panels.macros, macroBounds, {} },
+        { "filter", "Filter", &panels.filter, filterBounds, [&] { setParameter ("FILT_TYPE", 3.0f); } },
+        { "pitchenv", "Pitch Env", &panels.pitchEnv, pitchEnvBounds, {} },
+        { "global", "Global", &panels.global, globalBounds, {} },
+        { "effects", "Effects", &panels.effects, effectsBounds,
+          [&] { setParameter ("DLY_SYNC", 3.0f); panels.effects.delay.timerCallback(); } },
+        { "effects-tabs", "Effects", &panels.effects, effectsBounds, [&] { panels.effects.setLayoutMode (0); } },
+        { "effects-grid", "Effects", &panels.effects, effectsBounds, [&] { panels.effects.setLayoutMode (2); } },
+    };
+
+    for (const auto& shot : shots)
+    {
+        if (shot.prepare)
+            shot.prepare();
+
+        Frame frame (*shot.panel, shot.title);
+        frame.setLookAndFeel (lookAndFeel.get());
+        host.setSize (shot.bounds.getWidth() + 24, shot.bounds.getHeight() + 36);
+        frame.setBounds (host.getLocalBounds());
+        host.addAndMakeVisible (frame);
+
+        for (const auto dark : { false, true })
+        {
+            useTheme (dark);
+            host.sendLookAndFeelChange();
+            const auto image = paintToImage (host, 2.0f);
+            EXPECT_TRUE (writeSnapshot (image, "sections", shot.name).existsAsFile()) << shot.name;
+
+            // Something of the panel is drawn in the accent: values, arcs or curves.
+            EXPECT_GT (countPixels (image, [] (juce::Colour c) { return isNear (c, themePalette[ThemeColour::accent], 30); }), 0)
+                << shot.name;
+        }
+
+        useTheme (false);
+        host.removeChildComponent (&frame);
+        frame.setLookAndFeel (nullptr);
+    }
+}
