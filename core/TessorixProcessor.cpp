@@ -5,11 +5,27 @@
 #include "MessageThread.h"
 #include "ParameterLayout.h"
 #include "dsp/FMVoice.h"
+#include "online/CloudPresetManager.h"
+#include "online/OnlineTestHooks.h"
 
 namespace
 {
 constexpr int dirtySuppressionMs = 300;
 constexpr int numVoices = 8;
+
+/** The preset library's saves and deletions, passed on to the cloud preset manager. */
+class CloudPresetSyncHooks final : public PresetSyncHooks
+{
+public:
+    explicit CloudPresetSyncHooks (CloudPresetManager& m) : manager (m) {}
+
+    void uploadAfterSave (const juce::String& uuid) override    { manager.uploadAfterSave (uuid); }
+    void recordDeletion (const juce::String& uuid) override     { manager.recordDeletion (uuid); }
+    juce::String getAccountUserName() override                  { return manager.getAccountUserName(); }
+
+private:
+    CloudPresetManager& manager;
+};
 } // namespace
 
 //==============================================================================
@@ -22,7 +38,9 @@ TessorixProcessor::TessorixProcessor()
     // Harmonic tables, LFO curves, effects and the volume shaper are members with their own
     // initial state; the scope buffers start zeroed.
 
-    // TODO(presets): the cloud preset manager is created here once the online services exist.
+    cloudPresetManager = std::make_unique<CloudPresetManager> (OnlineConfig::defaults(), CloudSyncGate::instance(),
+                                                               [this] { scanPresets(); });
+    setPresetSyncHooks (std::make_unique<CloudPresetSyncHooks> (*cloudPresetManager));
 
     installCrashHandler();
     LogFile::instance().write (LogFile::info, "TessorixProcessor constructed");
@@ -62,10 +80,17 @@ TessorixProcessor::TessorixProcessor()
     }
 
     resetRequested.store (0);
+
+    cloudPresetManager->startSync (false);
+    bb::runOnlineTestHooks (*cloudPresetManager);
 }
 
 TessorixProcessor::~TessorixProcessor()
 {
+    // The cloud work stops first: from here on no posted result reaches this processor.
+    setPresetSyncHooks (nullptr);
+    cloudPresetManager.reset();
+
     bb::withMessageThreadExcluded ([this]
     {
         cancelPendingUpdate();

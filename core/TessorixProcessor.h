@@ -21,6 +21,8 @@
 #include <atomic>
 #include <functional>
 
+class CloudPresetManager;
+
 /**
     The plug-in's audio processor: one per plug-in instance.
 
@@ -292,6 +294,10 @@ public:
 
     /** The newest output samples of each channel, for the visualiser. */
     ScopeRingBuffer scopeLeft, scopeRight;
+
+    /** This instance's client of the preset service (sync, uploads after saves, sends). Built by
+        the constructor, which installs it as the preset library's sync hooks; destroyed first. */
+    std::unique_ptr<CloudPresetManager> cloudPresetManager;
 
 private:
     void handleAsyncUpdate() override;

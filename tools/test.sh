@@ -9,8 +9,8 @@ case "${1-}" in
 usage: bash tools/test.sh
 
 Installs the packages it needs (tools/setup.sh), builds everything in build/test (RelWithDebInfo)
-and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state and
-editor tests under AddressSanitizer and UndefinedBehaviorSanitizer; then runs every README
+and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state, editor
+and online tests under AddressSanitizer and UndefinedBehaviorSanitizer; then runs every README
 command in a fresh copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the parallel jobs
 (default: all cores). CI (.ci/run) runs this command.
 
@@ -28,23 +28,23 @@ bash tools/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 jobs="${TESSORIX_JOBS:-$(nproc)}"
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORIX_TEST_HOOKS=ON
 cmake --build build/test -j "$jobs"
 
 export NO_PROXY=127.0.0.1,localhost
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 900
 
-# The engine, voice and state tests and every editor test once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# The engine, voice and state tests, every editor test and every online test once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_SANITIZE=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
-cmake --build build/asan -j "$jobs" --target tessorix_tests tessorix_editor_tests
+cmake --build build/asan -j "$jobs" --target tessorix_tests tessorix_editor_tests tessorix_online_tests
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
-        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.'
+        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.|^online\.'
 
 # Every command the README shows, as a new user runs them, reusing build/test.
 bash tools/check-readme.sh
