@@ -506,6 +506,7 @@ int render (const RunOptions& options)
     double cpuSeconds = 0.0;
     float peak = 0.0f;
     int nextEvent = 0;
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 start = 0; start < totalSamples; start += options.blockSize)
     {
@@ -537,6 +538,15 @@ int render (const RunOptions& options)
         {
             refuse ("output file", options.output, "cannot be written");
             return 1;
+        }
+
+        if (options.realtime)
+        {
+            const auto dueMs = startMs + 1000.0 * (double) (start + numSamples) / options.sampleRate;
+            const auto waitMs = dueMs - juce::Time::getMillisecondCounterHiRes();
+
+            if (waitMs > 0.0)
+                juce::Thread::sleep ((int) waitMs);
         }
     }
 

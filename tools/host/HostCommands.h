@@ -23,6 +23,7 @@ struct RunOptions
     juce::StringPairArray parameterSets;  // name or index -> normalised value, applied after the state
     bool bypass = false;
     bool timeIt = false;
+    bool realtime = false;               // render at the pace of the audio, not as fast as possible
 };
 
 /** The longest render, in seconds of audio. */

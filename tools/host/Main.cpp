@@ -117,6 +117,8 @@ const Option options[] {
       } },
     { "--time", nullptr, renderOptions, "also prints the processing time the plug-in took",
       [] (const juce::String&, host::RunOptions& o) { o.timeIt = true; return juce::String(); } },
+    { "--realtime", nullptr, renderOptions, "hands out blocks at the pace a sound card would, as a DAW plays",
+      [] (const juce::String&, host::RunOptions& o) { o.realtime = true; return juce::String(); } },
 };
 
 /** The names of the commands that take a group of options: "info, render, save, params". */

@@ -8,7 +8,8 @@ library only; the store is an SQLite file, so a test can stop the service and st
                                                [--token-ttl SECONDS]
 
 With --port 0 (the default) the system picks a free port; the service prints
-"listening on http://127.0.0.1:PORT" and writes the port to --port-file when given.
+"listening on http://127.0.0.1:PORT" and writes the port to --port-file when given. It runs until
+it is stopped (SIGTERM or SIGINT).
 
 Service paths (a bearer token is required unless noted):
   POST /dev/signin             {"username"} -> {"token", "username", "exp"}; no token needed, the
@@ -490,7 +491,7 @@ def make_handler(service, stopping):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file")
     parser.add_argument("--db", default=":memory:")
