@@ -120,6 +120,9 @@ juce::String CloudSession::getAccountUserName() const
 //==================================================================================================
 CloudResponse CloudSession::request (const juce::String& path, const juce::String& body)
 {
+    if (! isServiceConfigured())
+        return {};
+
     bb::http::Request r;
     r.url = config.serviceUrl + path;
     r.body = body;
@@ -134,9 +137,6 @@ CloudResponse CloudSession::request (const juce::String& path, const juce::Strin
         if (token.isNotEmpty())
             r.headers.add ("Authorization: Bearer " + token);
     }
-
-    if (! isServiceConfigured())
-        return {};
 
     return bb::http::perform (r, shuttingDown);
 }

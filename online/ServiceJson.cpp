@@ -209,20 +209,27 @@ std::optional<std::string> prepareForParser (const juce::String& text)
         else if (c == '-' || isDigit (c))
         {
             const char* start = p;
+            const auto skipDigits = [&p]
+            {
+                int n = 0;
+
+                for (; isDigit (*p); ++p)
+                    ++n;
+
+                return n;
+            };
 
             if (c == '-')
                 ++p;
 
-            int digits = 0;
-
-            for (; isDigit (*p); ++p)
-                ++digits;
-
-            if (digits > maxIntegerDigits)
+            if (skipDigits() > maxIntegerDigits)
                 return std::nullopt;
 
             if (*p == '.')
-                for (++p; isDigit (*p); ++p) {}
+            {
+                ++p;
+                skipDigits();
+            }
 
             if (*p == 'e' || *p == 'E')
             {
@@ -231,12 +238,7 @@ std::optional<std::string> prepareForParser (const juce::String& text)
                 if (*p == '+' || *p == '-')
                     ++p;
 
-                int exponentDigits = 0;
-
-                for (; isDigit (*p); ++p)
-                    ++exponentDigits;
-
-                if (exponentDigits > maxExponentDigits)
+                if (skipDigits() > maxExponentDigits)
                     return std::nullopt;
             }
 
