@@ -93,25 +93,10 @@ void CarrierEnvDisplay::paint (juce::Graphics& g)
 
     const auto area = getDrawingArea();
     const auto v = readValues();
-    const auto x = timeline().place (v.attack, v.decay, v.release);
-    const auto sustainY = area.getY() + (1.0f - v.sustain) * area.getHeight();
-    const auto left = area.getX(), top = area.getY(), bottom = area.getBottom();
+    const auto line = timeline();
     const auto accent = themePalette[ThemeColour::accent];
-
-    juce::Path curve;
-    curve.startNewSubPath (left, bottom);
-    curve.lineTo (x.attack, top);
-    curve.lineTo (x.decay, sustainY);
-    curve.lineTo (x.hold, sustainY);
-    curve.lineTo (x.release, bottom);
-
-    auto fill = curve;
-    fill.closeSubPath();
-    g.setColour (accent.withAlpha (0.08f));
-    g.fillPath (fill);
-
-    g.setColour (accent);
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
+    line.draw (g, line.place (v.attack, v.decay, v.release), area.getBottom(), area.getY(),
+               area.getY() + (1.0f - v.sustain) * area.getHeight(), accent, 0.08f);
 
     const auto handles = getHandlePositions();
 

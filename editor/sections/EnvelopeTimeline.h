@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
     The horizontal scale of the envelope drawings (the carrier's and the pitch envelope's): attack
     and decay each take up to 5/18 of 86 % of the width on a square-root time scale that ends at
     5 s, the sustain plateau a fixed 14 %, and the release up to 8/18 of 86 % with its scale ending
-    at 8 s. Pure arithmetic, no state.
+    at 8 s. Pure arithmetic, no state, and the drawing of the curve that both displays share.
 */
 struct EnvelopeTimeline
 {
@@ -54,5 +54,27 @@ struct EnvelopeTimeline
         p.hold = p.decay + hold();
         p.release = p.hold + share (release, maxReleaseSeconds) * releaseSpan();
         return p;
+    }
+
+    /** The envelope from (left, baseline) up to the peak, down to the sustain, along the plateau
+        and back to the baseline: the area under it filled in the colour at `fillAlpha`, the line
+        stroked in the colour at thickness 1.5. */
+    void draw (juce::Graphics& g, const Points& p, float baseline, float peak, float sustain,
+               juce::Colour colour, float fillAlpha) const
+    {
+        juce::Path curve;
+        curve.startNewSubPath (left, baseline);
+        curve.lineTo (p.attack, peak);
+        curve.lineTo (p.decay, sustain);
+        curve.lineTo (p.hold, sustain);
+        curve.lineTo (p.release, baseline);
+
+        auto area = curve;
+        area.closeSubPath();
+        g.setColour (colour.withAlpha (fillAlpha));
+        g.fillPath (area);
+
+        g.setColour (colour);
+        g.strokePath (curve, juce::PathStrokeType (1.5f));
     }
 };

@@ -50,26 +50,11 @@ void PitchEnvDisplay::paint (juce::Graphics& g)
     const auto amount = sectionkit::readRaw (tree, "PENV_AMT");
     const auto sustain = sectionkit::readRaw (tree, "PENV_S");
     const auto perSemitone = usable * 0.45f / 96.0f;
-    const auto peakY = y0 - amount * perSemitone;
-    const auto sustainY = y0 - amount * sustain * perSemitone;
     const auto x = line.place (sectionkit::readRaw (tree, "PENV_A"), sectionkit::readRaw (tree, "PENV_D"),
                                sectionkit::readRaw (tree, "PENV_R"));
 
-    juce::Path curve;
-    curve.startNewSubPath (line.left, y0);
-    curve.lineTo (x.attack, peakY);
-    curve.lineTo (x.decay, sustainY);
-    curve.lineTo (x.hold, sustainY);
-    curve.lineTo (x.release, y0);
-
-    auto fill = curve;
-    fill.closeSubPath();
-
-    const auto accent = themePalette[ThemeColour::accent];
-    g.setColour (accent.withAlpha (0.06f));
-    g.fillPath (fill);
-    g.setColour (accent);
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
+    line.draw (g, x, y0, y0 - amount * perSemitone, y0 - amount * sustain * perSemitone,
+               themePalette[ThemeColour::accent], 0.06f);
 }
 
 void PitchEnvDisplay::timerCallback()
