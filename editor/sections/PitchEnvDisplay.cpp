@@ -33,18 +33,20 @@ void PitchEnvDisplay::paint (juce::Graphics& g)
     const auto y0 = getZeroLineY();
     const EnvelopeTimeline line { inner.getX() + 6.0f, juce::jmax (0.0f, inner.getWidth() - 12.0f) };
 
+    // Off, the text alone (the zero line would strike it through), muted but readable in both
+    // themes: the grid colour almost vanishes on the dark display background.
+    if (sectionkit::readRaw (tree, "PENV_ON") <= 0.5f)
+    {
+        g.setColour (themePalette[ThemeColour::text].withAlpha (0.5f));
+        g.setFont (monospacedFont (9.0f));
+        g.drawText ("OFF", inner, juce::Justification::centred, true);
+        return;
+    }
+
     if (line.width > 4.0f)
     {
         g.setColour (themePalette[ThemeColour::displayGrid]);
         g.drawLine (line.left + 2.0f, y0, line.left + line.width - 2.0f, y0);
-    }
-
-    if (sectionkit::readRaw (tree, "PENV_ON") <= 0.5f)
-    {
-        g.setColour (themePalette[ThemeColour::displayGrid]);
-        g.setFont (monospacedFont (9.0f));
-        g.drawText ("OFF", inner, juce::Justification::centred, true);
-        return;
     }
 
     const auto amount = sectionkit::readRaw (tree, "PENV_AMT");

@@ -7,7 +7,8 @@
 /**
     A drawing of the pitch envelope around its zero line: the peak at the amount (semitones,
     ±96 filling 45 % of the height above or below the line), the sustain at amount × sustain, on the
-    square-root time scale of EnvelopeTimeline. With the envelope off it shows "OFF". No mouse input.
+    square-root time scale of EnvelopeTimeline. With the envelope off it shows only "OFF". No mouse
+    input.
 
     The 15 Hz timer repaints when the values moved (a weighted sum in which switching the envelope
     on or off counts 1000). Message thread only; each paint reads each raw value once.
