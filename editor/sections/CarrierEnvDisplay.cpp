@@ -33,8 +33,7 @@ CarrierEnvDisplay::~CarrierEnvDisplay()
 //==============================================================================
 CarrierEnvDisplay::Values CarrierEnvDisplay::readValues() const
 {
-    return { sectionkit::readRaw (tree, "ENV3_A"), sectionkit::readRaw (tree, "ENV3_D"),
-             sectionkit::readRaw (tree, "ENV3_S"), sectionkit::readRaw (tree, "ENV3_R") };
+    return { attack.get(), decay.get(), sustain.get(), release.get() };
 }
 
 juce::Rectangle<float> CarrierEnvDisplay::getDrawingArea() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EnvelopeTimeline.h"
+#include "SectionKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,6 +64,8 @@ private:
     void setGestures (int handle, bool begin);
 
     juce::AudioProcessorValueTreeState& tree;
+    const sectionkit::RawValue attack { tree, "ENV3_A" }, decay { tree, "ENV3_D" }, sustain { tree, "ENV3_S" },
+                               release { tree, "ENV3_R" };
     int dragIndex = -1;
     int hoverIndex = -1;
     float lastChecksum = -1.0f;

@@ -47,7 +47,7 @@ DelaySection::~DelaySection() = default;
 //==============================================================================
 int DelaySection::readSync() const
 {
-    return (int) sectionkit::readRaw (tree, syncId);
+    return (int) syncValue.get();
 }
 
 void DelaySection::updateTimeMode()

@@ -48,6 +48,7 @@ private:
     int readSync() const;
     void onDivisionDragged();
 
+    const sectionkit::RawValue syncValue { tree, "DLY_SYNC" };
     int lastDivision = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelaySection)

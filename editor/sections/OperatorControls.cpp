@@ -19,7 +19,9 @@ OperatorControls::OperatorControls (juce::Component& panel, TessorixProcessor& p
       processor (processorToUse),
       tree (processorToUse.parameters),
       table (tableToEdit),
-      binding (std::move (bindingToUse))
+      binding (std::move (bindingToUse)),
+      waveValue (tree, binding.prefix + "_WAVE"),
+      keyboardTracking (tree, binding.keyboardTrackingId, 1.0f)
 {
     using namespace sectionkit;
     const auto& prefix = binding.prefix;
@@ -34,7 +36,7 @@ OperatorControls::OperatorControls (juce::Component& panel, TessorixProcessor& p
     setUpLabel (panel, ratioLabel, "x1");
     ratioLabel.setFont (monospacedFont (smallLabelFontHeight));
 
-    fixedSwitch.setToggleState (readRaw (tree, binding.keyboardTrackingId, 1.0f) <= 0.5f, juce::dontSendNotification);
+    fixedSwitch.setToggleState (keyboardTracking.get() <= 0.5f, juce::dontSendNotification);
     fixedSwitch.onClick = [this] { onFixedClicked(); };
     panel.addAndMakeVisible (fixedSwitch);
 
@@ -87,7 +89,7 @@ juce::String OperatorControls::harmonicParameterId (int index) const
 
 int OperatorControls::readWave() const
 {
-    return (int) sectionkit::readRaw (tree, binding.prefix + "_WAVE");
+    return (int) waveValue.get();
 }
 
 void OperatorControls::writeHarmonicParameters()
@@ -166,7 +168,7 @@ void OperatorControls::showView (bool harmonic, bool envelopeStaysVisible)
 
 void OperatorControls::syncFixedSwitch()
 {
-    const auto tracked = sectionkit::readRaw (tree, binding.keyboardTrackingId, 1.0f) > 0.5f;
+    const auto tracked = keyboardTracking.get() > 0.5f;
 
     if (fixedSwitch.getToggleState() == tracked)
         fixedSwitch.setToggleState (! tracked, juce::dontSendNotification);

@@ -111,6 +111,7 @@ private:
     sectionkit::Tree& tree;
     HarmonicTable& table;
     const Binding binding;
+    const sectionkit::RawValue waveValue, keyboardTracking;
     bool harmonicView = false;
     int lastWave = 0;
 

@@ -3,8 +3,9 @@
 #include "SectionKit.h"
 #include "editor/Theme.h"
 
-PitchEnvDisplay::PitchEnvDisplay (juce::AudioProcessorValueTreeState& treeToUse)
-    : tree (treeToUse)
+PitchEnvDisplay::PitchEnvDisplay (juce::AudioProcessorValueTreeState& tree)
+    : on (tree, "PENV_ON"), amount (tree, "PENV_AMT"), attack (tree, "PENV_A"), decay (tree, "PENV_D"),
+      sustain (tree, "PENV_S"), release (tree, "PENV_R")
 {
     setInterceptsMouseClicks (false, false);
     startTimerHz (sectionkit::displayTimerHz);
@@ -35,7 +36,7 @@ void PitchEnvDisplay::paint (juce::Graphics& g)
 
     // Off, the text alone (the zero line would strike it through), muted but readable in both
     // themes: the grid colour almost vanishes on the dark display background.
-    if (sectionkit::readRaw (tree, "PENV_ON") <= 0.5f)
+    if (on.get() <= 0.5f)
     {
         g.setColour (themePalette[ThemeColour::text].withAlpha (0.5f));
         g.setFont (monospacedFont (9.0f));
@@ -49,22 +50,18 @@ void PitchEnvDisplay::paint (juce::Graphics& g)
         g.drawLine (line.left + 2.0f, y0, line.left + line.width - 2.0f, y0);
     }
 
-    const auto amount = sectionkit::readRaw (tree, "PENV_AMT");
-    const auto sustain = sectionkit::readRaw (tree, "PENV_S");
+    const auto semitones = amount.get();
     const auto perSemitone = usable * 0.45f / 96.0f;
-    const auto x = line.place (sectionkit::readRaw (tree, "PENV_A"), sectionkit::readRaw (tree, "PENV_D"),
-                               sectionkit::readRaw (tree, "PENV_R"));
+    const auto x = line.place (attack.get(), decay.get(), release.get());
 
-    line.draw (g, x, y0, y0 - amount * perSemitone, y0 - amount * sustain * perSemitone,
+    line.draw (g, x, y0, y0 - semitones * perSemitone, y0 - semitones * sustain.get() * perSemitone,
                themePalette[ThemeColour::accent], 0.06f);
 }
 
 void PitchEnvDisplay::timerCallback()
 {
-    const auto sum = 0.01f * sectionkit::readRaw (tree, "PENV_AMT") + sectionkit::readRaw (tree, "PENV_A")
-                   + 3.17f * sectionkit::readRaw (tree, "PENV_D") + 5.41f * sectionkit::readRaw (tree, "PENV_S")
-                   + 7.83f * sectionkit::readRaw (tree, "PENV_R")
-                   + (sectionkit::readRaw (tree, "PENV_ON") > 0.5f ? 1000.0f : 0.0f);
+    const auto sum = 0.01f * amount.get() + attack.get() + 3.17f * decay.get() + 5.41f * sustain.get()
+                   + 7.83f * release.get() + (on.get() > 0.5f ? 1000.0f : 0.0f);
 
     if (std::abs (sum - lastChecksum) > 0.0001f)
     {

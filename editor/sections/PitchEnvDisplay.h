@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EnvelopeTimeline.h"
+#include "SectionKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,7 +31,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    juce::AudioProcessorValueTreeState& tree;
+    const sectionkit::RawValue on, amount, attack, decay, sustain, release;
     float lastChecksum = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchEnvDisplay)

@@ -101,12 +101,6 @@ namespace sectionkit
     }
 
     //==============================================================================
-    float readRaw (Tree& tree, const juce::String& parameterId, float fallback)
-    {
-        const auto* value = tree.getRawParameterValue (parameterId);
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-    }
-
     void setPlainValueNotifyingHost (Tree& tree, const juce::String& parameterId, float plainValue)
     {
         auto* parameter = tree.getParameter (parameterId);

@@ -123,8 +123,20 @@ namespace sectionkit
     };
 
     //==============================================================================
-    /** The raw value of a parameter, or the fallback when the tree does not have it. */
-    float readRaw (Tree& tree, const juce::String& parameterId, float fallback = 0.0f);
+    /** A parameter's raw value, looked up once: what the timers and paints of a panel read. A
+        parameter that the tree does not have reads as the fallback. */
+    class RawValue
+    {
+    public:
+        RawValue (Tree& tree, const juce::String& parameterId, float fallbackValue = 0.0f)
+            : value (tree.getRawParameterValue (parameterId)), fallback (fallbackValue) {}
+
+        float get() const noexcept      { return value != nullptr ? value->load (std::memory_order_relaxed) : fallback; }
+
+    private:
+        const std::atomic<float>* value;
+        float fallback;
+    };
 
     /** Sends a plain value, clamped to the parameter's range, through the host-notifying setter;
         skipped when the tree does not have the parameter. */
