@@ -210,6 +210,8 @@ void flushParameterChanges (juce::AudioPluginInstance& instance, int blockSize)
     The state files are read before the module is instantiated, so that a bad file is reported
     without the plug-in's start-up in between.
 */
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& options)
 {
     juce::MemoryBlock state, xmlState;
@@ -273,6 +275,9 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& op
     flushParameterChanges (*instance, options.blockSize);
     return instance;
 }
+
+namespace
+{
 
 Steinberg::Vst::IComponent* getComponent (juce::AudioPluginInstance& instance)
 {
@@ -355,6 +360,8 @@ void printUnitsAndProgramLists (Steinberg::Vst::IComponent& component)
     unitInfo->release();
 }
 
+} // namespace
+
 juce::MidiMessageSequence builtInPhrase()
 {
     // A short phrase: a bass note, a chord on top, a melody line, all released before the end.
@@ -378,6 +385,9 @@ juce::MidiMessageSequence builtInPhrase()
     seq.sort();
     return seq;
 }
+
+namespace
+{
 
 double threadCpuSeconds()
 {

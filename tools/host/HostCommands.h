@@ -24,6 +24,13 @@ struct RunOptions
     bool bypass = false;
     bool timeIt = false;
     bool realtime = false;               // render at the pace of the audio, not as fast as possible
+
+    // The editor command
+    int editorCycles = 1;                 // how many times the editor is opened and closed
+    double editorOpenSeconds = 2.0;       // how long it stays open each time, while audio renders
+    juce::File capture;                   // the X server's picture of the editor, first opening
+    bool clickMenu = false;               // click the settings menu button (left open at close)
+    juce::File captureMenu;               // the picture with the menu open, first opening
 };
 
 /** The longest render, in seconds of audio. */
@@ -31,6 +38,13 @@ inline constexpr double maxRenderSeconds = 3600.0;
 
 /** The longest tail a render adds after the MIDI's end, whatever the plug-in reports. */
 inline constexpr double maxTailSeconds = 60.0;
+
+/** Creates an instance, prepares it and applies the state, parameter sets and bypass; null (with
+    the reason printed) when that fails. */
+std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions&);
+
+/** The phrase played when no MIDI file is given. */
+juce::MidiMessageSequence builtInPhrase();
 
 /** Prints what a host sees of the raw VST3 factory: factory info and every class. */
 int printRawFactory (const RunOptions&);
@@ -46,4 +60,9 @@ int saveState (const RunOptions&);
 
 /** Prints "index<TAB>name<TAB>normalised value" for every parameter of the instance. */
 int dumpParameters (const RunOptions&);
+
+/** Opens the plug-in's editor in a top-level window while audio renders on another thread, and
+    closes it again, editorCycles times; can click the settings menu and capture the window from
+    the X server. Needs an X display. */
+int openEditor (const RunOptions&);
 } // namespace host

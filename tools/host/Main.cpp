@@ -13,6 +13,7 @@ enum OptionGroup : unsigned
 {
     instanceOptions = 1, // how the instance is set up before the command runs
     renderOptions = 2,
+    editorOptions = 4,   // the editor window
 };
 
 /** One command of the tool. A new command is one more row in `commands`. */
@@ -32,6 +33,7 @@ const Command commands[] {
     { "render",  "BUNDLE OUT.wav",   "plays MIDI through an instance into a stereo 32-bit float WAV",      true,  instanceOptions | renderOptions, host::render },
     { "save",    "BUNDLE OUT.state", "writes an instance's state once the options are applied",            true,  instanceOptions,                 host::saveState },
     { "params",  "BUNDLE",           "every parameter's value once the options are applied",               false, instanceOptions,                 host::dumpParameters },
+    { "editor",  "BUNDLE",           "opens the plug-in's editor in a window while audio plays",           false, instanceOptions | editorOptions, host::openEditor },
 };
 
 /** A whole finite number within [low, high], or nothing. */
@@ -119,6 +121,29 @@ const Option options[] {
       [] (const juce::String&, host::RunOptions& o) { o.timeIt = true; return juce::String(); } },
     { "--realtime", nullptr, renderOptions, "hands out blocks at the pace a sound card would, as a DAW plays",
       [] (const juce::String&, host::RunOptions& o) { o.realtime = true; return juce::String(); } },
+    { "--cycles", "N", editorOptions, "opens and closes the editor N times, 1 to 1000 (default 1)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto cycles = parseNumber (v, 1.0, 1000.0);
+          if (! cycles || *cycles != std::floor (*cycles))
+              return "--cycles needs a whole number from 1 to 1000, not \"" + v + "\"";
+          o.editorCycles = (int) *cycles;
+          return {};
+      } },
+    { "--open-seconds", "S", editorOptions, "keeps the editor open S seconds each time, 0 to 600 (default 2)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto seconds = parseNumber (v, 0.0, 600.0);
+          o.editorOpenSeconds = seconds.value_or (0.0);
+          return seconds ? juce::String() : "--open-seconds needs a time from 0 to 600, not \"" + v + "\"";
+      } },
+    { "--capture", "FILE.png", editorOptions, "writes the X server's picture of the editor (first opening)",
+      [] (const juce::String& v, host::RunOptions& o) { o.capture = fromWorkingDirectory (v); return juce::String(); } },
+    { "--click-menu", nullptr, editorOptions,
+      "clicks the settings menu button each time, and leaves the menu open\nwhen the editor closes",
+      [] (const juce::String&, host::RunOptions& o) { o.clickMenu = true; return juce::String(); } },
+    { "--capture-menu", "FILE.png", editorOptions, "with --click-menu: the picture with the menu open",
+      [] (const juce::String& v, host::RunOptions& o) { o.captureMenu = fromWorkingDirectory (v); return juce::String(); } },
 };
 
 /** The names of the commands that take a group of options: "info, render, save, params". */
@@ -154,7 +179,7 @@ void printHelp (std::ostream& out)
            "holds Contents/x86_64-linux/NAME.so. Plug-ins open an X display: without one, run the tool\n"
            "under xvfb-run.\n";
 
-    for (auto group : { instanceOptions, renderOptions })
+    for (auto group : { instanceOptions, renderOptions, editorOptions })
     {
         out << "\noptions of " << commandsTaking (group) << ":\n";
 
@@ -174,10 +199,13 @@ void printHelp (std::ostream& out)
            "           and file; peak: the largest sample magnitude (1 is full scale); with --time,\n"
            "           cpu: the plug-in's processing time as a percentage of one core in real time\n"
            "  save     saved: the state's size in bytes and its file\n"
+           "  editor   editor size: the window's size in pixels; captured: each picture written;\n"
+           "           audio blocks rendered and audio peak while the editor was open; editor\n"
+           "           cycles and the median time to create the editor; x errors ignored\n"
            "  Parameter values are normalised, from 0 to 1.\n"
            "\n"
-           "exit status: 0 done; 1 the bundle, a state or MIDI file, or the output cannot be used (the\n"
-           "reason is printed); 2 bad arguments.\n";
+           "exit status: 0 done; 1 the bundle, a state or MIDI file, or the output cannot be used, or\n"
+           "the editor did not open, play or capture (the reason is printed); 2 bad arguments.\n";
 }
 
 /** Reads the arguments after the command's name into `run`; returns what is wrong, or nothing. */
