@@ -5,6 +5,7 @@
 #include "MessageThread.h"
 #include "ParameterLayout.h"
 #include "dsp/FMVoice.h"
+#include "editor/TessorixEditor.h"
 #include "online/CloudPresetManager.h"
 #include "online/OnlineTestHooks.h"
 
@@ -105,7 +106,7 @@ TessorixProcessor::~TessorixProcessor()
 //==============================================================================
 juce::AudioProcessorEditor* TessorixProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TessorixEditor (*this);
 }
 
 const juce::String TessorixProcessor::getProgramName (int)
