@@ -30,6 +30,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth python3 sox
+    # the host tool's editor command: X11 captures and XTEST clicks
+    libx11-dev libxtst-dev
     # OpenGL without a display (EGL on Mesa): the visualiser's GL tests and snapshots
     libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
