@@ -9,23 +9,6 @@
 namespace
 {
 constexpr juce::int64 maxZoomFileBytes = 64;
-
-/** Replaces the target whole through a temporary file beside it; failures go to the log as
-    "Could not write <what>: <path>" or "Could not replace <what>: <path>". */
-void writePreferenceText (const juce::File& target, const juce::String& text, const juce::String& what)
-{
-    (void) target.getParentDirectory().createDirectory();
-    juce::TemporaryFile temp (target);
-
-    if (! temp.getFile().replaceWithText (text, false, false, "\r\n"))
-    {
-        LogFile::instance().write (LogFile::warning, "Could not write " + what + ": " + target.getFullPathName());
-        return;
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        LogFile::instance().write (LogFile::warning, "Could not replace " + what + ": " + target.getFullPathName());
-}
 } // namespace
 
 juce::File getUiZoomFile()
@@ -55,7 +38,7 @@ float readUiZoomPreference()
 
 void writeUiZoomPreference (float zoom)
 {
-    writePreferenceText (getUiZoomFile(), juce::String (zoom, 2), "UI zoom preference");
+    (void) writeSettingsFile (getUiZoomFile(), juce::String (zoom, 2), "UI zoom preference");
 }
 
 bool readOpenAdvancedPreference()
@@ -69,7 +52,7 @@ void writeOpenAdvancedPreference (bool openAdvanced)
 
     if (openAdvanced)
     {
-        writePreferenceText (file, "advanced", "open-advanced preference");
+        (void) writeSettingsFile (file, "advanced", "open-advanced preference");
         return;
     }
 

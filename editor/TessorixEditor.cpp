@@ -11,12 +11,13 @@ struct HomeKnobRow
 {
     const char* parameter;
     const char* label;
-    int destination; // the LFO destination this knob shows and accepts
+    bb::LFODest destination; // the LFO destination this knob shows and accepts
 };
 
 constexpr HomeKnobRow homeKnobRows[] = {
-    { "VOLUME", "Volume", 6 }, { "DRIVE", "Drive", 7 }, { "VORTEX", "Vortex", 61 },
-    { "PLASMA", "Plasma", 63 }, { "DISP_AMT", "Fold", 10 }, { "HELIX", "Helix", 62 },
+    { "VOLUME", "Volume", bb::lfoDestVolume }, { "DRIVE", "Drive", bb::lfoDestDrive },
+    { "VORTEX", "Vortex", bb::lfoDestVortex }, { "PLASMA", "Plasma", bb::lfoDestPlasma },
+    { "DISP_AMT", "Fold", bb::lfoDestFold }, { "HELIX", "Helix", bb::lfoDestHelix },
 };
 
 struct EffectRow
@@ -24,12 +25,12 @@ struct EffectRow
     const char* toggleParameter;
     const char* mixParameter;
     const char* name;
-    int destination;
+    bb::LFODest destination;
 };
 
 constexpr EffectRow effectRows[] = {
-    { "DLY_ON", "DLY_MIX", "Delay", 17 }, { "REV_ON", "REV_MIX", "Reverb", 19 },
-    { "LIQ_ON", "LIQ_MIX", "Liquid", 21 }, { "RUB_ON", "RUB_MIX", "Rubber", 23 },
+    { "DLY_ON", "DLY_MIX", "Delay", bb::lfoDestDlyMix }, { "REV_ON", "REV_MIX", "Reverb", bb::lfoDestRevMix },
+    { "LIQ_ON", "LIQ_MIX", "Liquid", bb::lfoDestLiqMix }, { "RUB_ON", "RUB_MIX", "Rubber", bb::lfoDestRubMix },
 };
 
 constexpr int statusToastDuration = 40; // ticks of the 5 Hz timer: 8 seconds
@@ -60,6 +61,7 @@ TessorixEditor::ThemePreferenceLoader::ThemePreferenceLoader()
 TessorixEditor::TessorixEditor (TessorixProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
+    modContext.voiceBlock = &audioProcessor.voiceParameters;
     lastDarkFlag = themeIsDark.load();
 
     setLookAndFeel (&lookAndFeel);
@@ -158,6 +160,8 @@ TessorixEditor::TessorixEditor (TessorixProcessor& p)
 TessorixEditor::~TessorixEditor()
 {
     stopTimer();
+    modContext.onKnobPicked = nullptr;
+    modContext.linkInProgress = false;
     clearCallbacks();
 
     // A settings menu still open would deliver its result later: its callback holds only a safe
@@ -177,10 +181,11 @@ void TessorixEditor::buildHomeControls()
 {
     auto& tree = audioProcessor.parameters;
 
-    auto setUpKnob = [this] (juce::Slider& knob)
+    auto setUpKnob = [this, &tree] (ModSlider& knob, bb::LFODest destination)
     {
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.attachModulation (tree, destination);
         addChildComponent (knob);
     };
 
@@ -196,7 +201,7 @@ void TessorixEditor::buildHomeControls()
     for (size_t i = 0; i < homeKnobs.size(); ++i)
     {
         const auto& row = homeKnobRows[i];
-        setUpKnob (homeKnobs[i]);
+        setUpKnob (homeKnobs[i], row.destination);
         homeKnobAttachments[i] = std::make_unique<SliderAttachment> (tree, row.parameter, homeKnobs[i]);
 
         if (auto* parameter = tree.getParameter (row.parameter))
@@ -213,7 +218,7 @@ void TessorixEditor::buildHomeControls()
         addChildComponent (effectToggles[i]);
         effectToggleAttachments[i] = std::make_unique<ButtonAttachment> (tree, row.toggleParameter, effectToggles[i]);
 
-        setUpKnob (effectMixKnobs[i]);
+        setUpKnob (effectMixKnobs[i], row.destination);
         effectMixAttachments[i] = std::make_unique<SliderAttachment> (tree, row.mixParameter, effectMixKnobs[i]);
 
         setUpLabel (effectLabels[i], row.name);
@@ -353,6 +358,11 @@ void TessorixEditor::updateFxLabelColours()
         label.setColour (juce::Label::textColourId, colour);
     for (auto& label : effectLabels)
         label.setColour (juce::Label::textColourId, colour);
+}
+
+void TessorixEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    modContext.linkInProgress = false;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "core/TessorixProcessor.h"
 #include "editor/EditorLayout.h"
+#include "editor/ModSlider.h"
 #include "editor/Placeholders.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
@@ -31,6 +32,7 @@
 */
 class TessorixEditor : public juce::AudioProcessorEditor,
                        public juce::DragAndDropContainer,
+                       public ModSliderContextProvider,
                        public juce::Timer
 {
 public:
@@ -43,6 +45,12 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
+
+    /** The knobs' shared modulation state; knobs and the LFO panel find it through their parents. */
+    ModSliderContext* getModSliderContext() override    { return &modContext; }
+
+    /** An LFO drag onto a knob has ended, dropped or not. */
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
     /** The host's display scale: composed with the UI zoom into the editor's transform. */
     void setScaleFactor (float newScale) override;
@@ -134,6 +142,7 @@ private:
     //==============================================================================
     TessorixProcessor& audioProcessor;
     ThemePreferenceLoader themePreferenceLoader;
+    ModSliderContext modContext;
     juce::uint32 lockMask = 0;
     TessorixLookAndFeel lookAndFeel;
 
@@ -179,12 +188,12 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    std::array<juce::Slider, 6> homeKnobs;
+    std::array<ModSlider, 6> homeKnobs;
     std::array<juce::Label, 6> homeKnobLabels;
     std::array<std::unique_ptr<SliderAttachment>, 6> homeKnobAttachments;
 
     std::array<juce::ToggleButton, 4> effectToggles;
-    std::array<juce::Slider, 4> effectMixKnobs;
+    std::array<ModSlider, 4> effectMixKnobs;
     std::array<juce::Label, 4> effectLabels;
     std::array<std::unique_ptr<ButtonAttachment>, 4> effectToggleAttachments;
     std::array<std::unique_ptr<SliderAttachment>, 4> effectMixAttachments;

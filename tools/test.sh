@@ -35,16 +35,17 @@ export NO_PROXY=127.0.0.1,localhost
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 900
 
-# The engine, voice and state tests, every editor test and every online test once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# The engine, voice and state tests, every editor test, every online test and the editor opened and
+# closed in a real window through the host tool once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_SANITIZE=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
-cmake --build build/asan -j "$jobs" --target tessorix_tests tessorix_editor_tests tessorix_online_tests
+cmake --build build/asan -j "$jobs" --target tessorix_tests tessorix_editor_tests tessorix_online_tests tessorix_host_tests
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
-        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.|^online\.'
+        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.|^online\.|^host\.EditorWindow\.'
 
 # Every command the README shows, as a new user runs them, reusing build/test.
 bash tools/check-readme.sh

@@ -10,11 +10,6 @@
 #include "editor/UiZoom.h"
 #include "editor/ZoomStepperItem.h"
 
-namespace editortest
-{
-void installXErrorHandler(); // XErrorHandler.cpp
-}
-
 namespace
 {
 /** A processor and its editor on the desktop, light theme, no preference files. */

@@ -30,7 +30,8 @@ struct TessorixEditorTestAccess
     juce::Label& octaveLabel()            { return editor.octaveLabel; }
     juce::TextButton& pageButton()        { return editor.pageButton; }
     juce::TextButton& menuButton()        { return editor.menuButton; }
-    juce::Slider& homeKnob (size_t i)     { return editor.homeKnobs[i]; }
+    ModSlider& homeKnob (size_t i)        { return editor.homeKnobs[i]; }
+    ModSlider& effectMixKnob (size_t i)   { return editor.effectMixKnobs[i]; }
     juce::Label& homeKnobLabel (size_t i) { return editor.homeKnobLabels[i]; }
     juce::ToggleButton& effectToggle (size_t i) { return editor.effectToggles[i]; }
     juce::Label& effectLabel (size_t i)   { return editor.effectLabels[i]; }
@@ -131,6 +132,20 @@ TEST_F (EditorTest, OpensOnTheHomePageAtItsLogicalSize)
     EXPECT_EQ (access->octaveLabel().getText(), "Oct 0");
     EXPECT_EQ (processor->openAdvancedCache.load(), 0);
     EXPECT_EQ (processor->uiZoomCache.load(), 1.0f);
+
+    // The knobs show and accept the modulation of their LFO destinations, through the editor's context.
+    const int knobDestinations[] = { 6, 7, 61, 63, 10, 62 };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ ((int) access->homeKnob (i).getDestination(), knobDestinations[i]) << i;
+    const int mixDestinations[] = { 17, 19, 21, 23 };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ ((int) access->effectMixKnob (i).getDestination(), mixDestinations[i]) << i;
+    EXPECT_EQ (findModSliderContext (access->homeKnob (0)), editor->getModSliderContext());
+    EXPECT_EQ (editor->getModSliderContext()->voiceBlock, &processor->voiceParameters);
+
+    editor->getModSliderContext()->linkInProgress = true;
+    editor->dragOperationEnded ({ "LFO_0", nullptr, {} });
+    EXPECT_FALSE (editor->getModSliderContext()->linkInProgress);
 
     // The controls paint unclipped (their shadows spill); the notices stay clipped.
     EXPECT_TRUE (access->homeKnob (0).isPaintingUnclipped());

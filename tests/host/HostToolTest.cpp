@@ -302,6 +302,11 @@ TEST (Tools, PrintTheirUsageForHelpAndOnBadArguments)
         { TESSORIX_GALLERY_TOOL, { "--out", "g", "--scale", "big" }, 2, "tessorix-gallery: --scale needs a number from 0.5 to 4, not \"big\"" },
         { TESSORIX_FLUBBER_SNAPSHOT_TOOL, { "--help" }, 0, "output: the OpenGL renderer" },
         { TESSORIX_FLUBBER_SNAPSHOT_TOOL, { "--size" }, 2, "usage: tessorix-flubber-snapshot" },
+        { TESSORIX_SNAPSHOT_TOOL, { "--help" }, 0, "output: the path and size of the PNG written" },
+        { TESSORIX_SNAPSHOT_TOOL, { "--page", "middle", "--out", "e.png" }, 2, "tessorix-snapshot: --page takes home or advanced" },
+        { TESSORIX_SNAPSHOT_TOOL, { "--page", "home" }, 2, "tessorix-snapshot: --out is required" },
+        { TESSORIX_HOST_TOOL, { "editor", "x.vst3", "--cycles", "0" }, 2, "--cycles needs a whole number from 1 to 1000" },
+        { TESSORIX_HOST_TOOL, { "render", "x.vst3", "o.wav", "--click-menu" }, 2, "--click-menu is an option of editor only" },
     };
 
     for (const auto& c : cases)
