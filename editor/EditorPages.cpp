@@ -138,22 +138,8 @@ void TessorixEditor::setAdvancedPage (bool advanced)
     presetOverlay.setVisible (false);
     saveOverlay.setVisible (false);
 
-    for (auto* section : panelSections())
-        section->setVisible (advanced);
-    advancedImage.setVisible (advanced);
-
-    logoImage.setVisible (! advanced);
-    for (size_t i = 0; i < homeKnobs.size(); ++i)
-    {
-        homeKnobs[i].setVisible (! advanced);
-        homeKnobLabels[i].setVisible (! advanced);
-    }
-    for (size_t i = 0; i < effectToggles.size(); ++i)
-    {
-        effectToggles[i].setVisible (! advanced);
-        effectMixKnobs[i].setVisible (! advanced);
-        effectLabels[i].setVisible (! advanced);
-    }
+    setAdvancedControlsVisible (advanced);
+    setHomeControlsVisible (! advanced);
 
     visualiser.setVisible (! advanced);
     if (advanced)
@@ -165,20 +151,15 @@ void TessorixEditor::setAdvancedPage (bool advanced)
     repaint();
 }
 
-void TessorixEditor::setPageComponentsVisible (bool visible)
+void TessorixEditor::setAdvancedControlsVisible (bool visible)
 {
-    if (advancedPage)
-    {
-        for (auto* section : panelSections())
-            section->setVisible (visible);
-        advancedImage.setVisible (visible);
-        return;
-    }
+    for (auto* section : panelSections())
+        section->setVisible (visible);
+    advancedImage.setVisible (visible);
+}
 
-    visualiser.setVisible (visible);
-    if (! visible)
-        visualiser.setBounds ({});
-
+void TessorixEditor::setHomeControlsVisible (bool visible)
+{
     for (size_t i = 0; i < homeKnobs.size(); ++i)
     {
         homeKnobs[i].setVisible (visible);
@@ -191,6 +172,21 @@ void TessorixEditor::setPageComponentsVisible (bool visible)
         effectLabels[i].setVisible (visible);
     }
     logoImage.setVisible (visible);
+}
+
+void TessorixEditor::setPageComponentsVisible (bool visible)
+{
+    if (advancedPage)
+    {
+        setAdvancedControlsVisible (visible);
+        return;
+    }
+
+    visualiser.setVisible (visible);
+    if (! visible)
+        visualiser.setBounds ({});
+
+    setHomeControlsVisible (visible);
 }
 
 void TessorixEditor::showBodyOverlay (PlaceholderOverlay& overlay, bool show)

@@ -38,6 +38,9 @@ public:
     /** The time of the editor's last paint and the UI zoom, as the visualiser reads them. */
     std::atomic<juce::uint32> lastActivity { 0 };
     std::atomic<float> uiZoom { 1.0f };
+
+    /** Asks the view for a new frame. */
+    void triggerRepaint()   { repaint(); }
 };
 
 /** The preset bar in the header: its callbacks, its name refresh and the area it keeps free. */

@@ -149,7 +149,7 @@ void TessorixEditor::setUiZoom (float requested, bool persist)
     visualiser.uiZoom = zoom > 0.0f ? zoom : 1.0f;
 
     applyZoomTransform();
-    repaintVisualiser();
+    visualiser.triggerRepaint();
 
     if (persist)
         writeUiZoomPreference (zoom);

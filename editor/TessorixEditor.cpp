@@ -69,11 +69,12 @@ TessorixEditor::TessorixEditor (TessorixProcessor& p)
     juce::Typeface::clearTypefaceCache(); // faces resolved through an earlier default are cached
     lookAndFeel.applyColourIds();
 
+    using Components = std::initializer_list<juce::Component*>;
+
     addAndMakeVisible (presetBar);
-    for (auto* section : { (juce::Component*) &mod1Section, (juce::Component*) &mod2Section, (juce::Component*) &carrierSection,
-                           (juce::Component*) &macroSection, (juce::Component*) &filterSection, (juce::Component*) &pitchEnvSection,
-                           (juce::Component*) &effectSection, (juce::Component*) &shaperSection, (juce::Component*) &visualiser,
-                           (juce::Component*) &lfoSection, (juce::Component*) &globalSection })
+    for (auto* section : Components { &mod1Section, &mod2Section, &carrierSection, &macroSection, &filterSection,
+                                      &pitchEnvSection, &effectSection, &shaperSection, &visualiser, &lfoSection,
+                                      &globalSection })
         addAndMakeVisible (section);
 
     auto setUpToast = [this] (bb::Toast& toast, float fontHeight, juce::uint32 colour)
@@ -104,8 +105,8 @@ TessorixEditor::TessorixEditor (TessorixProcessor& p)
     octaveUpButton.onClick = [this] { stepOctave (+1); };
     updateAlgorithmLabel();
     updateOctaveLabel();
-    for (auto* c : { (juce::Component*) &algorithmDownButton, (juce::Component*) &algorithmLabel, (juce::Component*) &algorithmUpButton,
-                     (juce::Component*) &octaveDownButton, (juce::Component*) &octaveLabel, (juce::Component*) &octaveUpButton })
+    for (auto* c : Components { &algorithmDownButton, &algorithmLabel, &algorithmUpButton, &octaveDownButton, &octaveLabel,
+                                &octaveUpButton })
         addAndMakeVisible (c);
 
     wireCallbacks();
@@ -151,9 +152,8 @@ TessorixEditor::TessorixEditor (TessorixProcessor& p)
     });
     statusToast.setPaintingIsUnclipped (false);
     newerVersionBadge.setPaintingIsUnclipped (false);
-    for (auto* c : { (juce::Component*) &presetBar, (juce::Component*) &algorithmDownButton, (juce::Component*) &algorithmLabel,
-                     (juce::Component*) &algorithmUpButton, (juce::Component*) &octaveDownButton, (juce::Component*) &octaveLabel,
-                     (juce::Component*) &octaveUpButton, (juce::Component*) &menuButton, (juce::Component*) &pageButton })
+    for (auto* c : Components { &presetBar, &algorithmDownButton, &algorithmLabel, &algorithmUpButton, &octaveDownButton,
+                                &octaveLabel, &octaveUpButton, &menuButton, &pageButton })
         c->setPaintingIsUnclipped (true);
 }
 
@@ -276,7 +276,8 @@ void TessorixEditor::wireCallbacks()
 
 void TessorixEditor::clearCallbacks()
 {
-    for (juce::Button* button : { &algorithmDownButton, &algorithmUpButton, &octaveDownButton, &octaveUpButton, &pageButton, (juce::TextButton*) &menuButton })
+    for (auto* button : std::initializer_list<juce::Button*> { &algorithmDownButton, &algorithmUpButton, &octaveDownButton,
+                                                              &octaveUpButton, &pageButton, &menuButton })
         button->onClick = nullptr;
 
     presetBar.onRandomize = nullptr;
@@ -415,7 +416,7 @@ void TessorixEditor::applyTheme (bool userSwitch)
     repaint();
 
     sendLookAndFeelChange(); // reaches every descendant
-    repaintVisualiser();
+    visualiser.triggerRepaint();
 
     if (userSwitch)
     {
@@ -438,11 +439,6 @@ void TessorixEditor::applyThemeImages()
     logoImage.setImage (dark ? juce::ImageCache::getFromMemory (BinaryData::tessorix_logo_neutral_dark_png, BinaryData::tessorix_logo_neutral_dark_pngSize)
                              : juce::ImageCache::getFromMemory (BinaryData::tessorix_logo_neutral_png, BinaryData::tessorix_logo_neutral_pngSize),
                         placement);
-}
-
-void TessorixEditor::repaintVisualiser()
-{
-    visualiser.repaint();
 }
 
 void TessorixEditor::walkTree (juce::Component& parent, const std::function<void (juce::Component&)>& visit)

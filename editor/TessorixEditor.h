@@ -131,9 +131,10 @@ private:
     void showBodyOverlay (PlaceholderOverlay& overlay, bool show);
     void applyZoomTransform();
     void applyThemeImages();
-    void repaintVisualiser();
     void drawSectionPanel (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title) const;
     void drawLockIcon (juce::Graphics&, juce::Rectangle<int> panel, bool locked) const;
+    void setAdvancedControlsVisible (bool visible);
+    void setHomeControlsVisible (bool visible);
     void setPageComponentsVisible (bool visible);
     void walkTree (juce::Component&, const std::function<void (juce::Component&)>&);
 

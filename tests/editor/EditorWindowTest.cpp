@@ -145,8 +145,12 @@ TEST_F (EditorWindowTest, TextFieldsKeepTheirOwnUndo)
     processor->parameters.getParameter ("VOLUME")->setValueNotifyingHost (0.1f);
     (void) processor->parameters.copyState();
 
-    field.grabKeyboardFocus();
-    editortest::pumpMessages (100);
+    // The window gets the X focus asynchronously; a field can only take the focus inside it.
+    for (int attempt = 0; attempt < 100 && ! field.hasKeyboardFocus (false); ++attempt)
+    {
+        field.grabKeyboardFocus();
+        editortest::pumpMessages (20);
+    }
     ASSERT_TRUE (field.hasKeyboardFocus (false));
 
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));

@@ -12,6 +12,8 @@ using namespace hosttest;
 
 namespace
 {
+constexpr int timeoutMs = 300000;
+
 juce::File keepCapture (const juce::File& capture, const juce::String& name)
 {
     const auto kept = juce::File (TESSORIX_SNAPSHOT_DIR).getChildFile ("host").getChildFile (name);
@@ -38,7 +40,8 @@ TEST (EditorWindow, OpensInARealWindowWhileAudioRendersAndIsCaptured)
     const auto withMenu = scratch.file ("editor-menu.png");
 
     const auto r = runHost ("editor", { "--open-seconds", "1.5", "--capture", capture.getFullPathName(),
-                                        "--click-menu", "--capture-menu", withMenu.getFullPathName() });
+                                        "--click-menu", "--capture-menu", withMenu.getFullPathName() },
+                            timeoutMs, true);
     ASSERT_EQ (r.exitCode, 0) << r.output;
     EXPECT_EQ (r.value ("editor size"), "920 x 615");
     EXPECT_GT (r.value ("audio blocks rendered").getIntValue(), 50);
@@ -61,7 +64,7 @@ TEST (EditorWindow, OpensInARealWindowWhileAudioRendersAndIsCaptured)
 TEST (EditorWindow, TheHostSeesTheZoomedWindow)
 {
     writeUiZoomPreference (1.25f); // the host's screen (1280 x 1024) fits 125 %
-    const auto r = runHost ("editor", { "--open-seconds", "0.5" });
+    const auto r = runHost ("editor", { "--open-seconds", "0.5" }, timeoutMs, true);
     getUiZoomFile().deleteFile();
 
     ASSERT_EQ (r.exitCode, 0) << r.output;
@@ -70,7 +73,7 @@ TEST (EditorWindow, TheHostSeesTheZoomedWindow)
 
 TEST (EditorWindow, SurvivesFiftyOpenAndCloseCyclesWithAMenuLeftOpen)
 {
-    const auto r = runHost ("editor", { "--cycles", "50", "--open-seconds", "0.2", "--click-menu" });
+    const auto r = runHost ("editor", { "--cycles", "50", "--open-seconds", "0.2", "--click-menu" }, timeoutMs, true);
 
     ASSERT_EQ (r.exitCode, 0) << r.output;
     EXPECT_EQ (r.value ("editor cycles"), "50");

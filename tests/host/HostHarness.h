@@ -62,11 +62,16 @@ inline HostResult runProgram (const juce::StringArray& commandLine, const juce::
     return result;
 }
 
-/** Runs "tessorix-host COMMAND BUNDLE ARGS..." on the built module. */
-inline HostResult runHost (const juce::String& command, const juce::StringArray& args = {}, int timeoutMs = 300000)
+/** Runs "tessorix-host COMMAND BUNDLE ARGS..." on the built module. With ownScreen, the host runs
+    on an X server of its own (tools/with-xvfb.sh), where no other test's window lies over its
+    windows or takes their focus. */
+inline HostResult runHost (const juce::String& command, const juce::StringArray& args = {}, int timeoutMs = 300000,
+                           bool ownScreen = false)
 {
     juce::StringArray commandLine { TESSORIX_HOST_TOOL, command, moduleBundle().getFullPathName() };
     commandLine.addArray (args);
+    if (ownScreen)
+        commandLine.insert (0, juce::String (TESSORIX_SOURCE_DIR) + "/tools/with-xvfb.sh");
     return runProgram (commandLine, {}, timeoutMs);
 }
 
