@@ -250,8 +250,9 @@ void TessorixEditor::onPageButton()
     }
 }
 
-void TessorixEditor::showUpdateOverlay()
+void TessorixEditor::showUpdateOverlay (const UpdateInfo& offer)
 {
+    updateOverlay.show (offer);
     updateOverlay.applyThemeColours();
     visualiser.setVisible (false);
     visualiser.setBounds ({});

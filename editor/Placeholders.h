@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/UpdateChecker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -95,7 +97,10 @@ class PlaceholderUpdateOverlay : public PlaceholderSection
 public:
     PlaceholderUpdateOverlay() : PlaceholderSection ("Update") {}
 
+    /** Keeps the offer to show. */
+    void show (const UpdateInfo& offerToShow)   { offer = offerToShow; }
     void applyThemeColours() {}
 
     std::function<void()> onDismiss;
+    UpdateInfo offer;
 };

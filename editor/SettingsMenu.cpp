@@ -5,6 +5,8 @@
 #include "editor/EditorPreferences.h"
 #include "editor/UiZoom.h"
 #include "editor/ZoomStepperItem.h"
+#include "online/CloudPresetManager.h"
+#include "online/SafeLink.h"
 
 namespace
 {
@@ -118,11 +120,26 @@ void TessorixEditor::handleSettingsMenuResult (int result, bool openAdvancedWasT
             writeOpenAdvancedPreference (! openAdvancedWasTicked);
             break;
 
-        case syncPresetsItem:   // a forced preset sync, once the online services exist
-        case manageAccountItem: // the account page, once the web site's address is configured
+        case syncPresetsItem:
+            if (audioProcessor.cloudPresetManager != nullptr)
+                audioProcessor.cloudPresetManager->startSync (true); // not held back by the 10-minute rule
+            break;
+
+        case manageAccountItem:
+            openAccountPage();
+            break;
+
         default:
             break;
     }
+}
+
+void TessorixEditor::openAccountPage()
+{
+    // The browser gets the link as one argument, without a shell, and only a strictly formed https
+    // link (on Linux, juce::URL::launchInDefaultBrowser would hand it to /bin/sh).
+    if (const auto site = OnlineConfig::defaults().siteUrl; site.isNotEmpty())
+        bb::openWebLink (site + "/dashboard");
 }
 
 //==============================================================================

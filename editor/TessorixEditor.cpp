@@ -3,6 +3,7 @@
 #include "editor/TessorixEditor.h"
 
 #include "editor/EditorPreferences.h"
+#include "online/CloudSyncGate.h"
 #include "presets/EmbeddedResources.h"
 
 namespace
@@ -140,7 +141,7 @@ TessorixEditor::TessorixEditor (TessorixProcessor& p)
     visualiser.setVisible (! advancedPage && ! presetOverlayVisible && ! saveOverlayVisible);
     resized();
 
-    // The update check starts here once the online services exist.
+    bb::UpdateChecker::instance().startCheck(); // once per process; off without a site URL
 
     // Controls paint without a clip region of their own: their shadows spill over their bounds.
     walkTree (*this, [] (juce::Component& c)
@@ -169,7 +170,9 @@ TessorixEditor::~TessorixEditor()
     if (menuButton.getToggleState())
         juce::PopupMenu::dismissAllActiveMenus();
 
-    // An update offer on screen is handed back to the checker here once the online services exist.
+    // An offer on screen is offered again by the next window.
+    if (updateOverlay.isVisible())
+        bb::UpdateChecker::instance().requeueResult (updateOverlay.offer);
     updateOverlay.onDismiss = nullptr;
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
@@ -305,7 +308,7 @@ void TessorixEditor::timerCallback()
     updateAlgorithmLabel();
     updateOctaveLabel();
 
-    // The sync indicator follows the online services' sync gate once they exist.
+    presetBar.syncActive = CloudSyncGate::instance().isSyncInProgress();
 
     audioProcessor.undoManager.beginNewTransaction();
 
@@ -333,7 +336,9 @@ void TessorixEditor::timerCallback()
     if (themeIsDark.load() != lastDarkFlag)
         applyTheme (false);
 
-    // An update offer is polled here (when the update overlay is hidden) once the online services exist.
+    if (! updateOverlay.isVisible())
+        if (const auto offer = bb::UpdateChecker::instance().pollResult())
+            showUpdateOverlay (*offer);
 
     if (const bool dirty = audioProcessor.presetDirty.load() != 0; dirty != lastDirtyFlag)
     {

@@ -61,7 +61,7 @@ public:
     void setAdvancedPage (bool advanced);
     void setPresetOverlayVisible (bool show);
     void setSaveOverlayVisible (bool show);
-    void showUpdateOverlay();
+    void showUpdateOverlay (const UpdateInfo& offer);
     void hideUpdateOverlay();
 
     bool isAdvancedPage() const noexcept            { return advancedPage; }
@@ -130,6 +130,7 @@ private:
     void onPageButton();
     void showBodyOverlay (PlaceholderOverlay& overlay, bool show);
     void applyZoomTransform();
+    void openAccountPage();
     void applyThemeImages();
     void drawSectionPanel (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title) const;
     void drawLockIcon (juce::Graphics&, juce::Rectangle<int> panel, bool locked) const;

@@ -8,6 +8,7 @@
 #include "editor/EditorPreferences.h"
 #include "editor/TessorixEditor.h"
 #include "editor/ZoomStepperItem.h"
+#include "online/CloudSyncGate.h"
 
 using R = juce::Rectangle<int>;
 
@@ -23,7 +24,8 @@ struct TessorixEditorTestAccess
     juce::Component& effectSection()      { return editor.effectSection; }
     juce::Component& presetOverlay()      { return editor.presetOverlay; }
     juce::Component& saveOverlay()        { return editor.saveOverlay; }
-    juce::Component& presetBar()          { return editor.presetBar; }
+    PlaceholderPresetBar& presetBar()     { return editor.presetBar; }
+    PlaceholderUpdateOverlay& updateOverlay() { return editor.updateOverlay; }
     juce::Label& statusToast()            { return editor.statusToast; }
     juce::Label& badge()                  { return editor.newerVersionBadge; }
     juce::Label& algorithmLabel()         { return editor.algorithmLabel; }
@@ -350,10 +352,51 @@ TEST_F (EditorTest, PageAndOverlayStates)
     EXPECT_TRUE (access->homeKnob (0).isVisible());
 
     // The update offer covers everything and gives the visualiser back when dismissed.
-    editor->showUpdateOverlay();
+    editor->showUpdateOverlay ({ "9.0.0", {}, {}, {} });
     EXPECT_FALSE (access->visualiser().isVisible());
     editor->hideUpdateOverlay();
     EXPECT_TRUE (access->visualiser().isVisible());
+}
+
+TEST_F (EditorTest, AnUpdateOfferOnScreenIsOfferedAgainByTheNextWindow)
+{
+    auto& checker = bb::UpdateChecker::instance();
+    checker.requeueResult ({ "9.9.9", "https://example.com/tessorix", "https://example.com/tessorix/win", "Notes" });
+
+    access->tick();
+    EXPECT_TRUE (access->updateOverlay().isVisible());
+    EXPECT_EQ (access->updateOverlay().getBounds(), editor->getLocalBounds()); // the header too
+    EXPECT_EQ (access->updateOverlay().offer.version, "9.9.9");
+    EXPECT_FALSE (access->visualiser().isVisible());
+
+    closeEditor();
+    openEditor();
+    EXPECT_FALSE (access->updateOverlay().isVisible());
+    access->tick();
+    ASSERT_TRUE (access->updateOverlay().isVisible());
+    EXPECT_EQ (access->updateOverlay().offer.version, "9.9.9");
+
+    // Dismissed, it is gone for good, and the visualiser is back.
+    access->updateOverlay().onDismiss();
+    EXPECT_FALSE (access->updateOverlay().isVisible());
+    EXPECT_TRUE (access->visualiser().isVisible());
+    closeEditor();
+    openEditor();
+    access->tick();
+    EXPECT_FALSE (access->updateOverlay().isVisible());
+    EXPECT_FALSE (checker.pollResult().has_value());
+}
+
+TEST_F (EditorTest, TheSyncIndicatorFollowsTheSyncGate)
+{
+    auto& gate = CloudSyncGate::instance();
+    ASSERT_EQ (gate.tryBegin (true), CloudSyncGate::started);
+    access->tick();
+    EXPECT_TRUE (access->presetBar().syncActive);
+
+    gate.end (true);
+    access->tick();
+    EXPECT_FALSE (access->presetBar().syncActive);
 }
 
 TEST_F (EditorTest, SteppersWrapTheRoutingAndHoldTheOctave)

@@ -48,9 +48,17 @@ juce::Image renderEditorSnapshot (TessorixProcessor& processor, const EditorSnap
     else if (options.overlay == "save")
         editor.setSaveOverlayVisible (true);
     else if (options.overlay == "update")
-        editor.showUpdateOverlay();
+        editor.showUpdateOverlay ({ "1.1.0", "https://example.com/tessorix", "https://example.com/tessorix/win",
+                                   "A newer version" });
 
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, options.zoom);
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, options.zoom);
+
+    // A window closed on an update offer hands it back to the process's update checker for the
+    // next window; a picture's offer was never real.
+    if (options.overlay == "update")
+        editor.hideUpdateOverlay();
+
+    return image;
 }
 
 bool parseEditorSnapshotArguments (const juce::StringArray& args, EditorSnapshotOptions& options, juce::File& out,
