@@ -3,8 +3,11 @@
 /** Marks a function of the voice's sample loop for a second build with AVX2 (x86-64-v3), which
     the dynamic loader picks when the processor has it. Floating-point contraction is off in our
     sources, so both builds give the same results to the bit; the wider one only takes fewer steps.
-    A sanitizer build keeps the baseline build alone, so that the tests run that one there. */
-#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (__SANITIZE_ADDRESS__)
+    A sanitizer build keeps the baseline build alone: the dynamic loader runs the clones' resolvers
+    before a sanitizer's runtime has started (a ThreadSanitizer binary would crash at start), and
+    the tests then check the baseline build there. */
+#if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (BB_NO_TARGET_CLONES) \
+    && ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
  #define BB_AVX2_CLONE __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
  #define BB_AVX2_CLONE
