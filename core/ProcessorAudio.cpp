@@ -232,7 +232,7 @@ void TessorixProcessor::evaluateLfos (float* mod, int numSamples, double bpm, do
         curve.rate.store (rate, std::memory_order_relaxed);
         curve.wave.store (Refs::getInt (refs.wave), std::memory_order_relaxed);
 
-        const float* table = curve.getActiveTable();
+        const float* table = curve.takeTableForAudio();
         voiceParameters.lfoLevel[(size_t) n].store (table[128], std::memory_order_relaxed);
 
         const float x = bb::clampFinite ((float) phase, 0.0f, 1.0f) * 127.0f;

@@ -1,4 +1,3 @@
-#include "TestSupport.h"
 #include "core/dsp/HarmonicTable.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +10,9 @@ namespace
 {
 constexpr int size = HarmonicTable::tableSize;
 
-std::vector<float> activeCopy (const HarmonicTable& table)
+std::vector<float> tableCopy (const HarmonicTable& table)
 {
-    const auto* samples = table.getActiveTable();
+    const auto* samples = table.getNewestTable();
     return { samples, samples + size + 1 };
 }
 
@@ -59,7 +58,7 @@ float largestMagnitude (const std::vector<float>& cycle)
 
 void expectGuardSample (const HarmonicTable& table)
 {
-    const auto* samples = table.getActiveTable();
+    const auto* samples = table.getNewestTable();
     EXPECT_EQ (samples[size], samples[0]);
 }
 } // namespace
@@ -74,7 +73,7 @@ TEST (HarmonicTable, NewTableIsAPureSine)
         EXPECT_EQ (partialsOf (table)[(size_t) i], 0.0f);
 
     EXPECT_FALSE (table.dirty.load());
-    const auto cycle = activeCopy (table);
+    const auto cycle = tableCopy (table);
 
     for (int i = 0; i < size; ++i)
         ASSERT_NEAR (cycle[(size_t) i], std::sin (juce::MathConstants<double>::twoPi * i / size), 1.0e-6) << i;
@@ -92,7 +91,7 @@ TEST (HarmonicTable, OnePartialGivesAUnitSineWhateverItsLevel)
     {
         setPartials (table, { 0.0f, 0.0f, level });   // harmonic 3 alone
         table.render();
-        const auto cycle = activeCopy (table);
+        const auto cycle = tableCopy (table);
 
         for (int i = 0; i < size; ++i)
             ASSERT_NEAR (cycle[(size_t) i], std::sin (juce::MathConstants<double>::twoPi * 3 * i / size), 1.0e-6) << i;
@@ -106,7 +105,7 @@ TEST (HarmonicTable, TwoEqualPartialsHaveEqualPeaksAndAPeakOfExactlyOne)
     HarmonicTable table;
     setPartials (table, { 1.0f, 1.0f });
     table.render();
-    const auto cycle = activeCopy (table);
+    const auto cycle = tableCopy (table);
 
     const auto first = binMagnitude (cycle, 1), second = binMagnitude (cycle, 2);
     EXPECT_NEAR (first / second, 1.0, 1.0e-6);
@@ -117,7 +116,7 @@ TEST (HarmonicTable, TwoEqualPartialsHaveEqualPeaksAndAPeakOfExactlyOne)
     // Unequal levels keep their ratio; the largest sample is still exactly 1 in magnitude.
     setPartials (table, { 0.7f, 0.0f, 0.0f, 0.0f, 0.35f, 0.0f, 0.123f });
     table.render();
-    const auto mixed = activeCopy (table);
+    const auto mixed = tableCopy (table);
     EXPECT_NEAR (binMagnitude (mixed, 5) / binMagnitude (mixed, 1), 0.5, 1.0e-6);
     EXPECT_EQ (largestMagnitude (mixed), 1.0f);
 }
@@ -128,21 +127,16 @@ TEST (HarmonicTable, SilentAmplitudesAreNotNormalised)
     setPartials (table, { 0.0001f, -0.5f, 0.0f, 0.00005f });   // at or below 0.0001: none sounds
     table.render();
 
-    for (auto v : activeCopy (table))
+    for (auto v : tableCopy (table))
         ASSERT_EQ (v, 0.0f);
 }
 
-TEST (HarmonicTable, RenderClearsDirtyAndSwapsBuffers)
+TEST (HarmonicTable, RenderClearsDirty)
 {
     HarmonicTable table;
-    const auto* before = table.getActiveTable();
     table.dirty = true;
     table.render();
     EXPECT_FALSE (table.dirty.load());
-    EXPECT_NE (table.getActiveTable(), before);
-    EXPECT_TRUE (table.getActiveTable() == table.buffers[0] || table.getActiveTable() == table.buffers[1]);
-    table.render();
-    EXPECT_EQ (table.getActiveTable(), before);
 }
 
 TEST (HarmonicTable, WaveShapes)
@@ -159,7 +153,7 @@ TEST (HarmonicTable, WaveShapes)
     EXPECT_FLOAT_EQ (partialsOf (table)[2], 1.0f / 9.0f);
     EXPECT_FLOAT_EQ (partialsOf (table)[4], 1.0f / 25.0f);
     EXPECT_FLOAT_EQ (partialsOf (table)[6], 1.0f / 49.0f);
-    const auto triCycle = activeCopy (table);
+    const auto triCycle = tableCopy (table);
     EXPECT_NEAR (binMagnitude (triCycle, 3) / binMagnitude (triCycle, 1), 1.0 / 9.0, 1.0e-3) << "the third partial sounds";
 
     table.loadWaveShape (2);   // Square
@@ -174,7 +168,7 @@ TEST (HarmonicTable, WaveShapes)
     table.loadWaveShape (6);   // Noise and any other choice: a sine
     EXPECT_EQ (partialsOf (table), partialsOf (HarmonicTable()));
     EXPECT_FALSE (table.dirty.load());
-    EXPECT_EQ (activeCopy (table), activeCopy (HarmonicTable()));
+    EXPECT_EQ (tableCopy (table), tableCopy (HarmonicTable()));
 }
 
 //==============================================================================
@@ -193,7 +187,7 @@ TEST (HarmonicText, DefaultTextAndRoundTrip)
     HarmonicTable copy;
     copy.setPartialsFromText (table.toText());
     EXPECT_EQ (partialsOf (copy), partialsOf (table));
-    EXPECT_EQ (activeCopy (copy), activeCopy (table));
+    EXPECT_EQ (tableCopy (copy), tableCopy (table));
     EXPECT_EQ (copy.toText(), table.toText());
 }
 
@@ -225,7 +219,7 @@ TEST (HarmonicText, ValuesAreClampedAndMissingOnesAreZero)
 
         EXPECT_EQ (partialsOf (table), expected);
 
-        for (auto v : activeCopy (table))
+        for (auto v : tableCopy (table))
             ASSERT_TRUE (std::isfinite (v) && std::abs (v) <= 1.0f);
     }
 
@@ -249,12 +243,12 @@ TEST (HarmonicText, ParseHarmonicsFromATree)
     parseHarmonics (empty, property, table);
     EXPECT_EQ (partialsOf (table), std::vector<float> (32, 0.0f));   // present but empty: silent
 
-    for (auto v : activeCopy (table))
+    for (auto v : tableCopy (table))
         ASSERT_EQ (v, 0.0f);
 
     parseHarmonics (juce::ValueTree ("TessorixState"), property, table);   // absent: the pure sine
     EXPECT_EQ (partialsOf (table), partialsOf (HarmonicTable()));
-    EXPECT_EQ (activeCopy (table), activeCopy (HarmonicTable()));
+    EXPECT_EQ (tableCopy (table), tableCopy (HarmonicTable()));
 
     juce::ValueTree state ("TessorixState");
     state.setProperty (property, "0,1", nullptr);
@@ -262,28 +256,5 @@ TEST (HarmonicText, ParseHarmonicsFromATree)
     parseHarmonics (state, property, table);
     EXPECT_FALSE (table.dirty.load());
     EXPECT_EQ (partialsOf (table)[1], 1.0f);
-    EXPECT_EQ (activeCopy (table)[512], 1.0f);   // sin(2 * 2pi * 512 / 4096)
-}
-
-//==============================================================================
-TEST (HarmonicTable, APublishedTableIsNeverTorn)
-{
-    // The writer renders only after the reader finished two reads since the last publish (the
-    // contract of a double buffer), so each read overlaps at most one render and must find one
-    // whole table or the other.
-    HarmonicTable table;
-    setPartials (table, { 1.0f });
-    table.render();
-    const auto first = activeCopy (table);
-    setPartials (table, { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f });
-    table.render();
-    const auto fifth = activeCopy (table);
-
-    const auto torn = testsupport::countTornReads ([&] { return activeCopy (table); }, first, fifth, 400, [&] (int i)
-    {
-        setPartials (table, i % 2 == 0 ? std::initializer_list<float> { 1.0f } : std::initializer_list<float> { 0.0f, 0.0f, 0.0f, 0.0f, 1.0f });
-        table.render();
-    });
-
-    EXPECT_EQ (torn, 0);
+    EXPECT_EQ (tableCopy (table)[512], 1.0f);   // sin(2 * 2pi * 512 / 4096)
 }

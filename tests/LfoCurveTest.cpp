@@ -10,15 +10,15 @@ namespace
 {
 using P = bb::CurvePoint;
 
-std::vector<float> activeTableCopy (const LfoCurve& curve)
+std::vector<float> tableCopy (const LfoCurve& curve)
 {
-    const auto* table = curve.getActiveTable();
+    const auto* table = curve.getNewestTable();
     return { table, table + LfoCurve::tableSize + 1 };
 }
 
 float tableAt (const LfoCurve& curve, int index)
 {
-    return curve.getActiveTable()[index];
+    return curve.getNewestTable()[index];
 }
 
 /** The invariants every replacement keeps, whatever it was given. */
@@ -42,7 +42,7 @@ void expectWellFormed (const LfoCurve& curve)
         }
     }
 
-    const auto table = activeTableCopy (curve);
+    const auto table = tableCopy (curve);
 
     for (auto v : table)
         EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << v;
@@ -291,7 +291,7 @@ TEST (LfoCurveText, FourNumbersPerPointRoundTrip)
 
     EXPECT_EQ (copy.pendingWave.load(), -1);
     EXPECT_EQ (copyLfoCurvePoints (copy), drawn);   // every value here is exact in three decimals
-    EXPECT_EQ (activeTableCopy (copy), activeTableCopy (source));
+    EXPECT_EQ (tableCopy (copy), tableCopy (source));
     EXPECT_EQ (copy.toCurveText(), source.toCurveText());
 }
 
@@ -453,7 +453,7 @@ TEST (LfoCurveLegacyTable, HostileValuesStayFiniteAndInRange)
         LfoCurve curve;
         curve.parseLegacyTable (text);
 
-        for (auto v : activeTableCopy (curve))
+        for (auto v : tableCopy (curve))
             EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << v;
     }
 }
@@ -469,23 +469,4 @@ TEST (LfoCurve, UserPointsCancelAPendingWave)
     curve.setUserPoints (makeWavePoints (4));
     EXPECT_EQ (curve.pendingWave.load(), -1);
     EXPECT_EQ (copyLfoCurvePoints (curve), makeWavePoints (4));
-}
-
-TEST (LfoCurve, APublishedTableIsNeverTorn)
-{
-    // The writer renders only after the reader finished two reads since the last publish, the
-    // contract of a double buffer: a read therefore overlaps at most one render, and must see a
-    // whole table whichever it picked.
-    LfoCurve curve;
-    curve.setPoints ({ { 0.0f, 0.2f }, { 1.0f, 0.2f } });
-    const auto low = activeTableCopy (curve);
-    curve.setPoints ({ { 0.0f, 0.9f }, { 1.0f, 0.9f } });
-    const auto high = activeTableCopy (curve);
-
-    const auto torn = testsupport::countTornReads ([&] { return activeTableCopy (curve); }, low, high, 3000, [&] (int i)
-    {
-        curve.setPoints ({ { 0.0f, i % 2 == 0 ? 0.2f : 0.9f }, { 1.0f, 0.0f } });
-    });
-
-    EXPECT_EQ (torn, 0);
 }

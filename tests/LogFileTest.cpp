@@ -135,7 +135,9 @@ TEST_F (LogFolderTest, StartsWithHeaderThenAppendsUtf8Lines)
     EXPECT_NE (bytes.find ("A \xe2\x86\x92 B\r\n"), std::string::npos);
 }
 
-TEST_F (LogFolderTest, LinesFromManyThreadsNeverInterleave)
+class LogFileThreads : public LogFolderTest {};
+
+TEST_F (LogFileThreads, LinesFromManyThreadsNeverInterleave)
 {
     constexpr int numThreads = 8, linesPerThread = 200;
     LogFile log (folder);

@@ -479,10 +479,10 @@ TEST (ProcessorState, HostileNumbersInsideTheTextProperties)
 
     for (auto& curve : p->lfoCurves)
         for (int i = 0; i <= LfoCurve::tableSize; ++i)
-            EXPECT_TRUE (std::isfinite (curve.getActiveTable()[i]));
+            EXPECT_TRUE (std::isfinite (curve.getNewestTable()[i]));
 
     for (int i = 0; i <= HarmonicTable::tableSize; ++i)
-        EXPECT_TRUE (std::isfinite (p->harmonicTables[0].getActiveTable()[i]));
+        EXPECT_TRUE (std::isfinite (p->harmonicTables[0].getNewestTable()[i]));
 }
 
 //==================================================================================================
@@ -575,7 +575,7 @@ namespace
 
         for (auto& curve : p.lfoCurves)
         {
-            const auto* table = curve.getActiveTable();
+            const auto* table = curve.getNewestTable();
 
             for (int i = 0; i <= LfoCurve::tableSize; ++i)
                 ASSERT_TRUE (std::isfinite (table[i]));
@@ -586,7 +586,7 @@ namespace
 
         for (auto& harmonics : p.harmonicTables)
         {
-            const auto* table = harmonics.getActiveTable();
+            const auto* table = harmonics.getNewestTable();
 
             for (int i = 0; i <= HarmonicTable::tableSize; ++i)
                 ASSERT_TRUE (std::isfinite (table[i]));

@@ -1,14 +1,12 @@
 #pragma once
 
-// Small helpers shared by tests of different parts: the closed-loop invariant of a curve's points,
-// the torn-read check of a double-buffered table, and JUCE's binary wrapper around state text.
+// Small helpers shared by tests of different parts: the closed-loop invariant of a curve's points
+// and JUCE's binary wrapper around state text.
 
 #include "core/dsp/LfoCurve.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace testsupport
@@ -23,44 +21,6 @@ namespace testsupport
         EXPECT_EQ (points.back().x, 1.0f);
         EXPECT_EQ (points.back().y, points.front().y);
         EXPECT_EQ (points.back().curve, 0.0f);
-    }
-
-    /** Publishes a table `count` times (publish (i)) while another thread copies the published
-        table through read() over and over. After each publish the writer waits until the reader
-        has finished two more reads, the contract of a double buffer, so a read overlaps at most
-        one render. Returns how many reads found neither `first` nor `second` whole. */
-    template <typename Read, typename Publish>
-    int countTornReads (Read&& read, const std::vector<float>& first, const std::vector<float>& second,
-                        int count, Publish&& publish)
-    {
-        std::atomic<bool> done { false };
-        std::atomic<int> reads { 0 }, torn { 0 };
-
-        std::thread reader ([&]
-        {
-            while (! done.load())
-            {
-                const std::vector<float> seen = read();
-
-                if (seen != first && seen != second)
-                    torn.fetch_add (1);
-
-                reads.fetch_add (1);
-            }
-        });
-
-        for (int i = 0; i < count; ++i)
-        {
-            publish (i);
-            const auto readsAfterPublish = reads.load();
-
-            while (reads.load() < readsAfterPublish + 2)
-                std::this_thread::yield();
-        }
-
-        done = true;
-        reader.join();
-        return torn.load();
     }
 
     /** State text inside JUCE's binary XML wrapper, as AudioProcessor::copyXmlToBinary writes it

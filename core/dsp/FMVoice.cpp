@@ -29,9 +29,11 @@ namespace
         return read (ref, fallback ? 1.0f : 0.0f) > 0.5f;
     }
 
-    inline const float* activeSamplesOf (const HarmonicTable* table) noexcept
+    /** The newest table of an operator's spectrum, which stays whole until this voice's next
+        render (nullptr without a table). */
+    inline const float* takeSamplesOf (HarmonicTable* table) noexcept
     {
-        return table != nullptr ? table->getActiveTable() : nullptr;
+        return table != nullptr ? table->takeTableForAudio() : nullptr;
     }
 
     /** Adds a voice's samples to an output channel; a value that is not finite adds nothing. */
@@ -215,9 +217,9 @@ void FMVoice::readBlockParameters() noexcept
     oscillators[osc2].wave = (int) read (b.mod2Wave, 1.0f);
     oscillators[carrierLeft].wave = oscillators[carrierRight].wave = (int) read (b.carWave, 0.0f);
 
-    oscillators[osc1].table = activeSamplesOf (b.mod1Table);
-    oscillators[osc2].table = activeSamplesOf (b.mod2Table);
-    oscillators[carrierLeft].table = oscillators[carrierRight].table = activeSamplesOf (b.carTable);
+    oscillators[osc1].table = takeSamplesOf (b.mod1Table);
+    oscillators[osc2].table = takeSamplesOf (b.mod2Table);
+    oscillators[carrierLeft].table = oscillators[carrierRight].table = takeSamplesOf (b.carTable);
 
     oscillators[carrierLeft].drift = oscillators[carrierRight].drift = values.drift;
 
@@ -387,8 +389,8 @@ void FMVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int start
     auto* right = outputBuffer.getNumChannels() > 1 ? outputBuffer.getWritePointer (1) : nullptr;
 
     LfoRun run;
-    run.vibratoTable = vibratoLfo.getActiveTable();
-    run.filterTable = filterLfo.getActiveTable();
+    run.vibratoTable = vibratoLfo.takeTableForAudio();
+    run.filterTable = filterLfo.takeTableForAudio();
     run.vibratoPhase = vibratoLfo.phase.load (std::memory_order_relaxed);
     run.filterPhase = filterLfo.phase.load (std::memory_order_relaxed);
     run.vibratoIncrement = (double) vibratoLfo.rate / sampleRate;

@@ -21,7 +21,7 @@ void HarmonicTable::render()
 {
     dirty.store (false);
 
-    auto* target = active.load (std::memory_order_relaxed) == buffers[0] ? buffers[1] : buffers[0];
+    auto* target = buffers[handOver.writeIndex()];
 
     // Sum and normalise in double: only then does the cycle peak at exactly +-1.
     std::vector<double> sum ((size_t) tableSize, 0.0);
@@ -51,7 +51,7 @@ void HarmonicTable::render()
         target[i] = (float) (normalise ? sum[(size_t) i] / peak : sum[(size_t) i]);
 
     target[tableSize] = target[0];
-    active.store (target, std::memory_order_release);
+    handOver.publish();
 }
 
 void HarmonicTable::loadWaveShape (int waveChoice)

@@ -3,13 +3,18 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "TableHandOver.h"
+
 #include <atomic>
 
 /** A single-cycle wavetable drawn as 32 harmonic amplitudes.
 
-    Threads: render() runs on the message thread only; it writes the buffer that is not
-    active and then publishes it with a release store of `active`. The voices read the
-    published buffer through getActiveTable() (acquire) without a lock.
+    Threads: render() runs on the message thread, or on a host's thread that holds the message
+    manager lock (a state restore), never on two threads at once. It renders into a buffer that
+    the audio thread does not hold and hands it over through a TableHandOver (three buffers),
+    so a table taken by the audio thread stays whole however often the amplitudes change
+    meanwhile. Each voice takes the newest table at the start of each render
+    (takeTableForAudio) and reads only that one until its next render.
     `partials` and `dirty` are also written by the parameter listener on whichever thread
     changes a harmonic parameter (the audio thread during automation), hence atomic. */
 class HarmonicTable
@@ -21,7 +26,8 @@ public:
     HarmonicTable();
 
     /** Sums the partials (in double), peak-normalises to +-1 unless all are (almost)
-        zero, writes the inactive buffer and publishes it. Clears `dirty`. */
+        zero, renders into a buffer the audio thread does not hold and publishes it. Clears
+        `dirty`. */
     void render();
 
     /** Sets the amplitudes to the spectrum of an operator wave choice and renders
@@ -42,16 +48,21 @@ public:
     /** Sets all amplitudes to a pure sine (1, 0, 0, ...) without rendering. */
     void setPureSine() noexcept;
 
-    /** The published buffer: tableSize + 1 samples. */
-    const float* getActiveTable() const noexcept { return active.load (std::memory_order_acquire); }
+    /** The table rendered last (tableSize + 1 samples), for the threads that render. */
+    const float* getNewestTable() const noexcept { return buffers[handOver.newestIndex()]; }
+
+    /** Audio thread: takes the table published last and returns it (tableSize + 1 samples).
+        It stays unchanged until the audio thread's next call. */
+    const float* takeTableForAudio() noexcept { return buffers[handOver.takeNewest()]; }
 
     //==============================================================================
     std::atomic<float> partials[numPartials];
-    float buffers[2][tableSize + 1] {};
-    std::atomic<float*> active { buffers[0] };
     std::atomic<bool> dirty { false };
 
 private:
+    float buffers[3][tableSize + 1] {};
+    bb::TableHandOver handOver;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicTable)
 };
 

@@ -174,8 +174,7 @@ void LfoCurve::setFlat()
 
 void LfoCurve::renderTable()
 {
-    const auto target = 1 - activeTable.load (std::memory_order_relaxed);
-    auto* table = tables[target];
+    auto* table = tables[handOver.writeIndex()];
     auto peak = 0.0f;
 
     for (int i = 0; i < tableSize; ++i)
@@ -185,7 +184,7 @@ void LfoCurve::renderTable()
     }
 
     table[peakIndex] = peak;
-    activeTable.store (target, std::memory_order_release);
+    handOver.publish();
 }
 
 float LfoCurve::evaluate (float x) const
@@ -375,8 +374,7 @@ void LfoCurve::parseLegacyTable (const juce::String& text)
         v[(size_t) i] = juce::jlimit (0.0f, 1.0f, readFloat (values[i]));
 
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto target = 1 - activeTable.load (std::memory_order_relaxed);
-    auto* table = tables[target];
+    auto* table = tables[handOver.writeIndex()];
     auto peak = 0.0f;
 
     for (int i = 0; i < tableSize; ++i)
@@ -389,7 +387,7 @@ void LfoCurve::parseLegacyTable (const juce::String& text)
     }
 
     table[peakIndex] = peak;
-    activeTable.store (target, std::memory_order_release);
+    handOver.publish();
 }
 
 juce::String LfoCurve::pointsToText (const std::vector<bb::CurvePoint>& pointList)
@@ -410,7 +408,7 @@ juce::String LfoCurve::toCurveText() const
 
 float LfoCurve::lookup (double phaseToRead) const noexcept
 {
-    const auto* table = getActiveTable();
+    const auto* table = getNewestTable();
     const auto clamped = phaseToRead >= 0.0 ? std::min (phaseToRead, 1.0) : 0.0;   // NaN reads as 0
     const auto x = (float) clamped * (float) (tableSize - 1);
     const auto j = (int) x;

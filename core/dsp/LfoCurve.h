@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "TableHandOver.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -27,10 +29,11 @@ float curveTension (float t, float curve) noexcept;
 
 /** One LFO cycle drawn as a list of points, rendered into a 128-sample table.
 
-    Threads: every writer of the points runs on the message thread and holds `mutex`.
-    A render writes the inactive table and then publishes it by storing `activeTable`
-    with release order; the audio thread reads through getActiveTable() / lookup()
-    (acquire) and never takes the mutex.
+    Threads: every writer of the points runs on the message thread (or on a host's thread that
+    holds the message manager lock) and holds `mutex`. A render writes a table the audio thread
+    does not hold and hands it over through a TableHandOver (three tables): the audio thread
+    takes the newest table at the start of each block (takeTableForAudio) and reads only that
+    one, which stays whole however many renders happen meanwhile. It never takes the mutex.
 
     `sampleRate` belongs to the audio side (prepareToPlay). `rate`, `wave` and `phase` are
     written by the audio thread every block and may be read by the editor (relaxed loads);
@@ -54,7 +57,7 @@ public:
     /** Cancels a pending wave choice and makes the curve a flat line at 0.5. */
     void setFlat();
 
-    /** Renders the inactive table from the points and publishes it. Caller holds `mutex`. */
+    /** Renders a table from the points and publishes it. Caller holds `mutex`. */
     void renderTable();
 
     /** The curve's value at x (0..1). Message-thread callers may call this without the
@@ -79,16 +82,18 @@ public:
     /** The curve text form of the current points (taken under the mutex). */
     juce::String toCurveText() const;
 
-    /** Audio-thread access to the published table: 128 samples, then the peak. */
-    const float* getActiveTable() const noexcept
-    {
-        return tables[activeTable.load (std::memory_order_acquire)];
-    }
+    /** The table rendered last (128 samples, then the peak), for the threads that render;
+        same locking rule as evaluate(). */
+    const float* getNewestTable() const noexcept { return tables[handOver.newestIndex()]; }
 
-    /** Peak of the published table. */
-    float getPeak() const noexcept { return getActiveTable()[peakIndex]; }
+    /** Audio thread, once per block: takes the table published last and returns it (128
+        samples, then the peak). It stays unchanged until the audio thread's next call. */
+    const float* takeTableForAudio() noexcept { return tables[handOver.takeNewest()]; }
 
-    /** Linear interpolation of the published table at `phaseToRead` (clamped to 0..1). */
+    /** Peak of the table rendered last. */
+    float getPeak() const noexcept { return getNewestTable()[peakIndex]; }
+
+    /** Linear interpolation of the table rendered last at `phaseToRead` (clamped to 0..1). */
     float lookup (double phaseToRead) const noexcept;
 
     /** Sorts, pins and clamps a point list as setPoints does (no lock, no render).
@@ -105,15 +110,15 @@ public:
     std::atomic<int> wave { 0 };          // the wave choice of the last block
     static_assert (std::atomic<double>::is_always_lock_free);
 
-    float tables[2][tableSize + 1] {};
-    std::atomic<int> activeTable { 0 };
-
     mutable std::mutex mutex;
     std::vector<bb::CurvePoint> points;   // guarded by mutex
 
     std::atomic<int> pendingWave { -1 };  // -1 none
 
 private:
+    float tables[3][tableSize + 1] {};
+    bb::TableHandOver handOver;           // written under mutex on the writer's side
+
     void setPointsLocked (std::vector<bb::CurvePoint> newPoints);
     void setFlatLocked();
 
