@@ -119,7 +119,7 @@ void TessorixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (previewNoteOffRequested.exchange (0) != 0)
         blockMidi.addEvent (juce::MidiMessage::noteOff (1, 60, 0.0f), 0);
 
-    // 3. Controllers, the mono release and the first note-on.
+    // 3. Controllers and the first note-on.
     int firstNoteOnSample = -1;
 
     for (const auto metadata : blockMidi)
@@ -142,10 +142,6 @@ void TessorixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 
     const bool hasNoteOn = firstNoteOnSample >= 0;
-
-    if (hasNoteOn && VoiceParameterBlock::get (voiceParameters.mono) > 0.5f)
-        synth.allNotesOff (0, true);
-
     const auto transport = readTransport (getPlayHead());
 
     if (hasNoteOn)
@@ -162,7 +158,8 @@ void TessorixProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     for (int d = 1; d <= numLfoDestinations; ++d)
         voiceParameters.mod[(size_t) d - 1].store (mod[d], std::memory_order_relaxed);
 
-    // 5. The voices.
+    // 5. The voices. With mono on, each note-on releases the sounding voices at its own sample.
+    synth.beginBlock (VoiceParameterBlock::get (voiceParameters.mono) > 0.5f);
     synth.renderNextBlock (buffer, blockMidi, 0, numSamples);
     blockMidi.clear();
 

@@ -5,6 +5,7 @@
 #include "EngineParameterRefs.h"
 #include "VoiceParameterBlock.h"
 #include "dsp/DattorroPlate.h"
+#include "dsp/FMSynthesiser.h"
 #include "dsp/HarmonicTable.h"
 #include "dsp/LfoCurve.h"
 #include "dsp/LiquidEffect.h"
@@ -231,7 +232,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     VoiceParameterBlock voiceParameters;
 
-    juce::Synthesiser synth;
+    bb::FMSynthesiser synth;
 
     // Identity of the current preset, set by the preset library and the host-state restore.
     int presetIndex = -1;

@@ -1,4 +1,5 @@
 #include "EngineTestHelpers.h"
+#include "MonoPhrase.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,93 @@ TEST_F (EngineBlockTest, MonoReleasesSoundingVoicesOnANoteOn)
         renderFor (0.2);
         EXPECT_EQ (countActiveVoices (processor), c.expectedVoices);
         EXPECT_GT (peakOf (buffer), 0.0f);
+    }
+}
+
+TEST_F (EngineBlockTest, MonoReleasesAtTheSampleOfEachNoteOn)
+{
+    // Within one block: a note 5 ms after another releases it there; a note struck on the same
+    // sample joins it as a chord.
+    set ("MONO", 1.0f);
+    set ("ENV3_R", 0.01f);
+
+    struct Case { int secondAt; int expectedVoices; };
+
+    for (const auto c : { Case { 0, 2 }, Case { 240, 1 } })
+    {
+        SCOPED_TRACE (testing::Message() << "second note at sample " << c.secondAt);
+        processor.resetRequested.store (1);
+        render();
+
+        buffer.setSize (2, blockSize, false, false, true);
+        midi.clear();
+        midi.addEvent (on (60), 0);
+        midi.addEvent (on (64), c.secondAt);
+        processor.processBlock (buffer, midi);
+
+        renderFor (0.2);
+        EXPECT_EQ (countActiveVoices (processor), c.expectedVoices);
+    }
+}
+
+TEST (EngineBlockSizes, MonoPhraseRendersTheSameAtEveryBlockSize)
+{
+    using monophrase::events;
+    using monophrase::length;
+
+    auto renderInBlocks = [] (int blockSize, std::initializer_list<std::pair<const char*, float>> settings)
+    {
+        TessorixProcessor processor;   // on the Init preset
+
+        for (const auto& [id, value] : settings)
+            setParameter (processor, id, value);
+
+        processor.prepareToPlay (monophrase::sampleRate, blockSize);
+
+        juce::AudioBuffer<float> output (2, length), block;
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = std::min (blockSize, length - start);
+            block.setSize (2, n, false, false, true);
+            midi.clear();
+
+            for (const auto& e : events)
+                if (e.sample >= start && e.sample < start + n)
+                    midi.addEvent (e.message(), e.sample - start);
+
+            processor.processBlock (block, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, n);
+        }
+
+        return output;
+    };
+
+    struct Case { const char* name; std::initializer_list<std::pair<const char*, float>> settings; };
+
+    const Case cases[] {
+        { "retriggered", { { "MONO", 1.0f }, { "RETRIG", 1.0f }, { "PORTA", 0.0f } } },
+        { "legato with glide", { { "MONO", 1.0f }, { "RETRIG", 0.0f }, { "PORTA", 0.05f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = renderInBlocks (length, c.settings);
+        ASSERT_GT (peakOf (whole), 0.01f);
+
+        for (const int blockSize : { 32, 64, 512, 4096 })
+        {
+            const auto split = renderInBlocks (blockSize, c.settings);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (split.getSample (ch, i), whole.getSample (ch, i))
+                        << "blocks of " << blockSize << ", channel " << ch << ", sample " << i;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "HostHarness.h"
+#include "../MonoPhrase.h"
 
 #include <cmath>
 
@@ -52,5 +53,51 @@ TEST (Render, BuiltInPhraseIsFiniteAudibleAndBelowFullScale)
         EXPECT_GT (peak, 0.01f);
         EXPECT_GT (rms, 1.0e-3);
         EXPECT_LT (peak, 1.0f);
+    }
+}
+
+// With mono on (the Init sound), the same MIDI renders the same at every block size the host
+// uses, one whole block included.
+TEST (Render, MonoPhraseIsTheSameAtEveryBlockSize)
+{
+    using namespace monophrase;
+    ScratchFolder scratch;
+    const auto midiFile = scratch.file ("phrase.mid");
+    {
+        juce::MidiMessageSequence track;
+
+        for (const auto& e : events)
+            track.addEvent (e.message(), (double) (e.sample / samplesPerTick));
+
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (960);   // 25 samples a tick at 120 BPM and 48 kHz
+        file.addTrack (track);
+        juce::FileOutputStream out (midiFile);
+        ASSERT_TRUE (out.openedOk() && file.writeTo (out));
+    }
+
+    auto renderInBlocks = [&] (int blockSize, juce::AudioBuffer<float>& audio)
+    {
+        const auto wav = scratch.file ("blocks" + juce::String (blockSize) + ".wav");
+        const auto r = runHost ("render", { wav.getFullPathName(), "--midi", midiFile.getFullPathName(),
+                                            "--rate", juce::String (sampleRate), "--block", juce::String (blockSize),
+                                            "--seconds", juce::String ((double) length / sampleRate, 9) });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        ASSERT_TRUE (readWav (wav, audio));
+        ASSERT_EQ (audio.getNumSamples(), length);
+    };
+
+    juce::AudioBuffer<float> whole, split;
+    ASSERT_NO_FATAL_FAILURE (renderInBlocks (length, whole));
+    ASSERT_GT (whole.getMagnitude (0, 0, length), 0.01f);
+
+    for (const int blockSize : { 32, 64, 512, 4096 })
+    {
+        ASSERT_NO_FATAL_FAILURE (renderInBlocks (blockSize, split));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (split.getSample (ch, i), whole.getSample (ch, i))
+                    << "blocks of " << blockSize << ", channel " << ch << ", sample " << i;
     }
 }

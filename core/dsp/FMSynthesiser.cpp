@@ -1,0 +1,38 @@
+#include "FMSynthesiser.h"
+
+namespace bb
+{
+FMSynthesiser::FMSynthesiser()
+{
+    // JUCE's default handles events up to 32 samples early, from the previous event or the
+    // block's start: where a note starts would then depend on how the host splits its blocks.
+    setMinimumRenderingSubdivisionSize (1, true);
+}
+
+void FMSynthesiser::beginBlock (bool monoOn) noexcept
+{
+    mono = monoOn;
+    position = 0;
+    lastReleaseAt = -1;
+}
+
+void FMSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    // JUCE calls this for note-ons with a velocity above 0 only (velocity 0 is a note-off).
+    if (mono && position != lastReleaseAt)
+    {
+        allNotesOff (0, true);
+        lastReleaseAt = position;
+    }
+
+    juce::Synthesiser::noteOn (midiChannel, midiNoteNumber, velocity);
+}
+
+void FMSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+
+    // The synthesiser renders up to each event's sample before it handles the event.
+    position = startSample + numSamples;
+}
+} // namespace bb
