@@ -60,6 +60,14 @@ namespace
 }
 
 //==============================================================================
+bool TessorixProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return layouts.inputBuses.isEmpty()
+        && (output == juce::AudioChannelSet::stereo() || output == juce::AudioChannelSet::mono());
+}
+
+//==============================================================================
 void TessorixProcessor::prepareToPlay (double newSampleRate, int)
 {
     const double rate = bb::sanitiseSampleRate (newSampleRate);

@@ -45,6 +45,10 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "Tessorix"; }
 
+    /** Stereo or mono output, nothing else (a mono output gets the left channel, without the
+        stereo effects). */
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;

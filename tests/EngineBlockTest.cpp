@@ -240,6 +240,33 @@ TEST (EngineBlockSizes, MonoPhraseRendersTheSameAtEveryBlockSize)
     }
 }
 
+TEST (EngineOutputLayout, StereoOrMonoOnly)
+{
+    TessorixProcessor processor;
+    using Set = juce::AudioChannelSet;
+
+    auto layoutWith = [] (const Set& output)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (output);
+        return layout;
+    };
+
+    struct Case { Set output; bool supported; };
+
+    for (const auto& c : { Case { Set::stereo(), true }, Case { Set::mono(), true }, Case { Set::create5point1(), false },
+                           Case { Set::create7point1(), false }, Case { Set::quadraphonic(), false },
+                           Case { Set::disabled(), false } })
+    {
+        SCOPED_TRACE (c.output.getDescription());
+        ASSERT_TRUE (processor.setBusesLayout (layoutWith (Set::stereo())));
+
+        // A refused layout leaves the stereo output as it was.
+        EXPECT_EQ (processor.setBusesLayout (layoutWith (c.output)), c.supported);
+        EXPECT_EQ (processor.getMainBusNumOutputChannels(), c.supported ? c.output.size() : 2);
+    }
+}
+
 TEST_F (EngineBlockTest, LfoSumsLevelsAndFrozenPhase)
 {
     processor.lfoCurves[0].setFlat();
