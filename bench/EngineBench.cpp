@@ -1,5 +1,7 @@
 // The whole engine at 48 kHz in 512-sample blocks, holding an 8-note chord. Each benchmark reports
-// "core_percent": the share of one core that real-time playback of this patch takes.
+// "core_percent": the share of one core that real-time playback of this patch takes. MIDI events
+// are handled at their own samples, so a block with many of them renders in many pieces: the
+// dense case moves the pitch wheel every 16 samples while the chord plays.
 
 #include "core/TessorixProcessor.h"
 #include "tests/HeavyPatch.h"
@@ -14,7 +16,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    void runChord (benchmark::State& state, bool heavy)
+    void runChord (benchmark::State& state, bool heavy, int samplesBetweenEvents = 0)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         TessorixProcessor processor;
@@ -40,10 +42,17 @@ namespace
         for (int i = 0; i < 200; ++i)
             processor.processBlock (buffer, midi);
 
+        juce::MidiBuffer events;
+
+        for (int i = 0; samplesBetweenEvents > 0 && i < blockSize; i += samplesBetweenEvents)
+            events.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + 16 * i), i);
+
+        midi.ensureSize (4096);
         const auto start = std::chrono::steady_clock::now();
 
         for (auto _ : state)
         {
+            midi.addEvents (events, 0, -1, 0);
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
@@ -60,7 +69,9 @@ namespace
 
     void BM_InitPatchChordEffectsOff (benchmark::State& state) { runChord (state, false); }
     void BM_HeavyPatchChord (benchmark::State& state) { runChord (state, true); }
+    void BM_HeavyPatchChordDenseMidi (benchmark::State& state) { runChord (state, true, 16); }
 }
 
 BENCHMARK (BM_InitPatchChordEffectsOff)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 BENCHMARK (BM_HeavyPatchChord)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (BM_HeavyPatchChordDenseMidi)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
