@@ -15,7 +15,7 @@
     Message thread only, as every component.
 */
 
-/** A sound panel, a display or the visualiser. */
+/** A sound panel or a display. */
 class PlaceholderSection : public juce::Component
 {
 public:
@@ -29,20 +29,6 @@ public:
     void selectLfo (int) {}
     // Tabbed effect panel
     void setLayoutMode (int) {}
-};
-
-/** The visualiser's place on the Home page. */
-class PlaceholderVisualiser : public PlaceholderSection
-{
-public:
-    PlaceholderVisualiser() : PlaceholderSection ("Visualiser") {}
-
-    /** The time of the editor's last paint and the UI zoom, as the visualiser reads them. */
-    std::atomic<juce::uint32> lastActivity { 0 };
-    std::atomic<float> uiZoom { 1.0f };
-
-    /** Asks the view for a new frame. */
-    void triggerRepaint()   { repaint(); }
 };
 
 /** The preset bar in the header: its callbacks, its name refresh and the area it keeps free. */

@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/ModSlider.h"
 #include "editor/Placeholders.h"
+#include "editor/sections/FlubberVisualizer.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
 #include "presets/PatchRandomizer.h"
@@ -159,7 +160,7 @@ private:
     PlaceholderSection pitchEnvSection { "Pitch Env" };
     PlaceholderSection effectSection { "Effects" };
     PlaceholderSection shaperSection { "Vol Shaper" };
-    PlaceholderVisualiser visualiser;
+    FlubberVisualizer visualiser { audioProcessor.scopeLeft, audioProcessor.scopeRight };
     PlaceholderSection lfoSection { "LFO" };
     PlaceholderSection globalSection { "Global" };
 

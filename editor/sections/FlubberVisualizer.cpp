@@ -49,6 +49,9 @@ FlubberVisualizer::~FlubberVisualizer()
 
 void FlubberVisualizer::triggerRepaint()
 {
+    // The frame asked for follows a theme switch or a new zoom at once, not a tick later.
+    updateRenderThreadCopies();
+
     if (contextAttached)
         context.triggerRepaint();
 }

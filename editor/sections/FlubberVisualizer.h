@@ -43,7 +43,8 @@ public:
         followed by triggerRepaint(). */
     std::atomic<float> uiZoom { 1.0f };
 
-    /** Asks the context for one frame, when it is attached. Message thread. */
+    /** Asks the context for one frame, when it is attached, with the current theme and size.
+        Message thread. */
     void triggerRepaint();
 
     /** Fills the view with the theme's background (seen while no context draws). */

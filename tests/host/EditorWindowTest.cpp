@@ -1,5 +1,6 @@
 #include "HostHarness.h"
 
+#include "core/LogFile.h"
 #include "editor/EditorPreferences.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -78,4 +79,40 @@ TEST (EditorWindow, SurvivesFiftyOpenAndCloseCyclesWithAMenuLeftOpen)
     ASSERT_EQ (r.exitCode, 0) << r.output;
     EXPECT_EQ (r.value ("editor cycles"), "50");
     EXPECT_GT (r.value ("audio blocks rendered").getIntValue(), 50 * 10);
+}
+
+TEST (EditorWindow, VisualiserRefusesTheSoftwareRasteriserAndShowsItsBackground)
+{
+    // The X server's GL is Mesa's llvmpipe: the editor's visualiser logs the context, refuses it,
+    // closes it and compiles nothing; the window shows the theme's background in its place.
+    const auto logFile = LogFile::getDefaultFolder().getChildFile ("tessorix.log");
+    const auto logStart = logFile.loadFileAsString().length();
+    ScratchFolder scratch;
+    const auto capture = scratch.file ("editor.png");
+
+    const auto r = runHost ("editor", { "--open-seconds", "1.5", "--capture", capture.getFullPathName() }, timeoutMs, true);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    const auto log = logFile.loadFileAsString().substring (logStart);
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    const auto created = log.indexOf ("Flubber GL: context #1 created" + dash + "renderer=\"llvmpipe");
+    const auto refused = log.indexOf ("Flubber GL: software rasteriser refused" + dash + "renderer=\"llvmpipe");
+    const auto closing = log.indexOf ("Flubber GL: context closing (1 closed / 1 created)");
+
+    EXPECT_GE (created, 0) << log;
+    EXPECT_GT (refused, created) << log;
+    EXPECT_GT (closing, refused) << log;
+    EXPECT_FALSE (log.contains ("shader compiled") || log.contains ("compile FAILED") || log.contains ("first frame")) << log;
+
+    // The visualiser's area (177, 82, 565 x 380) is the light background, axes and blob nowhere
+    // (its outermost pixels are left to the shadows of the knobs beside it).
+    const auto image = juce::ImageFileFormat::loadFrom (keepCapture (capture, "editor-home-light-visualiser-refused.png"));
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 920, 615));
+
+    int other = 0;
+    for (int y = 82 + 8; y < 82 + 380 - 8; y += 3)
+        for (int x = 177 + 8; x < 177 + 565 - 8; x += 3)
+            other += image.getPixelAt (x, y) != juce::Colour (0xffe0e5ec) ? 1 : 0;
+
+    EXPECT_EQ (other, 0);
 }
