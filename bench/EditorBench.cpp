@@ -1,6 +1,7 @@
 // The editor window's two costs a user notices: the time from construction to the first painted
 // frame (target: under 150 ms) and the message thread's CPU while an open editor sits idle on the
-// Home page, its timers and knob repaints running, over 10 seconds (target: under 2 % of one core).
+// Home page (argument 0) or on the Advanced page with its sound panels (argument 1), its timers and
+// knob repaints running, over 10 seconds (target: under 2 % of one core).
 // The idle figure needs an X display: run under xvfb-run.
 
 #include "core/TessorixProcessor.h"
@@ -53,7 +54,8 @@ void BM_EditorOpenToFirstPaint (benchmark::State& state)
     }
 }
 
-/** An open editor in a window, left alone for 10 seconds: the message thread's CPU time. */
+/** An open editor in a window, left alone for 10 seconds on the page the argument names (0 Home,
+    1 Advanced): the message thread's CPU time. */
 void BM_EditorIdleMessageThread (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -65,6 +67,7 @@ void BM_EditorIdleMessageThread (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     XSetErrorHandler (ignoreXError); // no window manager under Xvfb: JUCE asks for missing atoms
     auto processor = std::make_unique<TessorixProcessor>();
+    processor->openAdvancedCache = (std::int32_t) state.range (0);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
@@ -87,4 +90,4 @@ void BM_EditorIdleMessageThread (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EditorOpenToFirstPaint)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EditorIdleMessageThread)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_EditorIdleMessageThread)->Unit (benchmark::kMillisecond)->Iterations (1)->Arg (0)->Arg (1);

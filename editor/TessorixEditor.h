@@ -7,6 +7,13 @@
 #include "editor/sections/FlubberVisualizer.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
+#include "editor/sections/CarrierSection.h"
+#include "editor/sections/FilterSection.h"
+#include "editor/sections/GlobalSection.h"
+#include "editor/sections/ModMatrixSection.h"
+#include "editor/sections/ModulatorSection.h"
+#include "editor/sections/PitchEnvSection.h"
+#include "editor/sections/TabbedEffectSection.h"
 #include "presets/PatchRandomizer.h"
 
 #include <array>
@@ -152,17 +159,17 @@ private:
     PlaceholderPresetBar presetBar;
 
     // The eleven panels, in construction and paint order.
-    PlaceholderSection mod1Section { "Mod 1" };
-    PlaceholderSection mod2Section { "Mod 2" };
-    PlaceholderSection carrierSection { "Carrier" };
-    PlaceholderSection macroSection { "Macros" };
-    PlaceholderSection filterSection { "Filter" };
-    PlaceholderSection pitchEnvSection { "Pitch Env" };
-    PlaceholderSection effectSection { "Effects" };
+    ModulatorSection mod1Section { audioProcessor.parameters, audioProcessor, "MOD1", "ENV1", audioProcessor.harmonicTables[0] };
+    ModulatorSection mod2Section { audioProcessor.parameters, audioProcessor, "MOD2", "ENV2", audioProcessor.harmonicTables[1] };
+    CarrierSection carrierSection { audioProcessor.parameters, audioProcessor, audioProcessor.harmonicTables[2] };
+    ModMatrixSection macroSection { audioProcessor.parameters };
+    FilterSection filterSection { audioProcessor.parameters };
+    PitchEnvSection pitchEnvSection { audioProcessor.parameters };
+    TabbedEffectSection effectSection { audioProcessor.parameters };
     PlaceholderSection shaperSection { "Vol Shaper" };
     FlubberVisualizer visualiser { audioProcessor.scopeLeft, audioProcessor.scopeRight };
     PlaceholderSection lfoSection { "LFO" };
-    PlaceholderSection globalSection { "Global" };
+    GlobalSection globalSection { audioProcessor.parameters };
 
     bb::Toast statusToast;
     int statusToastTicks = 0;

@@ -22,6 +22,10 @@ struct TessorixEditorTestAccess
     juce::Component& visualiser()         { return editor.visualiser; }
     juce::Component& mod1Section()        { return editor.mod1Section; }
     juce::Component& effectSection()      { return editor.effectSection; }
+    ModulatorSection& mod1()              { return editor.mod1Section; }
+    ModulatorSection& mod2()              { return editor.mod2Section; }
+    CarrierSection& carrier()             { return editor.carrierSection; }
+    TabbedEffectSection& effects()        { return editor.effectSection; }
     juce::Component& presetOverlay()      { return editor.presetOverlay; }
     juce::Component& saveOverlay()        { return editor.saveOverlay; }
     PlaceholderPresetBar& presetBar()     { return editor.presetBar; }
@@ -397,6 +401,24 @@ TEST_F (EditorTest, TheSyncIndicatorFollowsTheSyncGate)
     gate.end (true);
     access->tick();
     EXPECT_FALSE (access->presetBar().syncActive);
+}
+
+TEST_F (EditorTest, SoundPanelsStackTheEffectsAndCloseHarmonicViewsAfterALoad)
+{
+    editor->setAdvancedPage (true);
+    EXPECT_EQ (access->effects().getLayoutMode(), 1) << "the effects in four stacked rows";
+
+    access->mod1().setHarmonicView (true);
+    access->mod2().setHarmonicView (true);
+    access->carrier().setHarmonicView (true);
+    access->tick();
+    EXPECT_TRUE (access->mod1().isHarmonicView()) << "open until a load";
+
+    ASSERT_TRUE (processor->loadPresetByIndex (1));
+    access->tick();
+    EXPECT_FALSE (access->mod1().isHarmonicView());
+    EXPECT_FALSE (access->mod2().isHarmonicView());
+    EXPECT_FALSE (access->carrier().isHarmonicView());
 }
 
 TEST_F (EditorTest, SteppersWrapTheRoutingAndHoldTheOctave)
