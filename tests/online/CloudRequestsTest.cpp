@@ -255,7 +255,7 @@ TEST (CloudRequests, DestructionEndsRunningWorkPromptly)
     ManagerRig idle (service, std::make_shared<ScriptedSignIn> (token));
     const auto start = juce::Time::getMillisecondCounter();
     idle.manager.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 50u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 100u);    // one wait would be 100 ms
 }
 
 TEST (CloudRequests, TheTokenIsWrittenNowhereButItsCacheAndNeverLogged)

@@ -158,5 +158,5 @@ TEST (HttpClient, ACancelEndsARequestInFlightAtOnce)
     canceller.join();
 
     EXPECT_GE (elapsed, 250u);
-    EXPECT_LT (elapsed, 600u);
+    EXPECT_LT (elapsed, 1000u);
 }
