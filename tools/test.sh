@@ -12,9 +12,9 @@ usage: bash tools/test.sh
 Installs the packages it needs (tools/setup.sh), builds everything in build/test (RelWithDebInfo)
 and runs every test under xvfb-run; builds build/asan and runs the engine, voice, state, editor
 and online tests under AddressSanitizer and UndefinedBehaviorSanitizer; builds build/tsan and runs
-the threaded tests (suites named ...Threads) under ThreadSanitizer; then runs every README command
-in a fresh copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the parallel jobs
-(default: all cores). CI (.ci/run) runs this command.
+the threaded tests (suites named ...Threads) and the online tests under ThreadSanitizer; then runs
+every README command in a fresh copy of the tree (tools/check-readme.sh). TESSORIX_JOBS sets the
+parallel jobs (default: all cores). CI (.ci/run) runs this command.
 
 exit status: 0 everything passed; non-zero otherwise.
 USAGE
@@ -53,9 +53,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 # whose name ends in "Threads" (ProcessorThreads drives one processor from the host, automation,
 # message and audio threads at once). Name a new threaded suite that way to run it here, and add
 # its test program to tsan_targets when it is not in tessorix_tests (a test prefix such as
-# "editor." may come before the suite name).
-tsan_targets=(tessorix_tests)
-tsan_tests='(^|\.)[A-Za-z]*Threads\.'
+# "editor." may come before the suite name). The online tests all run there too: every request,
+# retry wait and cancellation of theirs crosses threads.
+tsan_targets=(tessorix_tests tessorix_online_tests)
+tsan_tests='(^|\.)[A-Za-z]*Threads\.|^online\.'
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_TSAN=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
