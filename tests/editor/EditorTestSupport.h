@@ -29,6 +29,35 @@ namespace editortest
                 juce::Thread::sleep (1);
     }
 
+    /** Whether a timer tick of a component on screen made it repaint, for components whose paint()
+        counts into `paints`. Paints still on their way from earlier repaints (which the window
+        system may split or deliver late) land before the tick and after it, so that the tick is
+        credited with its own paints only. */
+    template <typename Tick>
+    bool tickRepaints (const int& paints, Tick&& tick)
+    {
+        const auto settle = [&paints]
+        {
+            for (int quiet = 0, waited = 0; quiet < 150 && waited < 3000; waited += 10)
+            {
+                const auto before = paints;
+                pumpMessages (10);
+                quiet = paints == before ? quiet + 10 : 0;
+            }
+        };
+
+        settle();
+        const auto before = paints;
+        tick();
+
+        for (int waited = 0; waited < 1000 && paints == before; waited += 10)
+            pumpMessages (10);
+
+        const auto repainted = paints > before;
+        settle();
+        return repainted;
+    }
+
     /** Paints a component (with its children) into a fresh ARGB image of its size. */
     inline juce::Image paintToImage (juce::Component& component, float scale = 1.0f)
     {

@@ -115,14 +115,7 @@ TEST_F (EnvelopeDisplayTest, DisplaysRepaintOnlyWhatMoved)
 
     const auto repaints = [&] (auto& display)
     {
-        const auto before = display.paints;
-        display.timerCallback();
-
-        for (int waited = 0; waited < 500 && display.paints == before; waited += 10)
-            pumpMessages (10);
-
-        pumpMessages (20);
-        return display.paints > before;
+        return tickRepaints (display.paints, [&] { display.timerCallback(); });
     };
 
     const auto checkRepaints = [&] (auto& display, const char* name, std::function<void()> change)

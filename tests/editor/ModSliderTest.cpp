@@ -582,32 +582,7 @@ TEST_F (ModSliderTest, TimerRepaintsOnlyWhatMovedAndNothingWhileHidden)
     owner.setVisible (true);
     pumpMessages (200);
 
-    // Paints still on their way (an earlier repaint the window system split or delivered late)
-    // land before the next tick, so that a tick is only credited with its own paints.
-    const auto settle = [&]
-    {
-        for (int quiet = 0, waited = 0; quiet < 150 && waited < 3000; waited += 10)
-        {
-            const auto before = counted.paints;
-            pumpMessages (10);
-            quiet = counted.paints == before ? quiet + 10 : 0;
-        }
-    };
-
-    // Whether a tick repainted.
-    const auto tickRepaints = [&]
-    {
-        settle();
-        const auto before = counted.paints;
-        counted.timerCallback();
-
-        for (int waited = 0; waited < 1000 && counted.paints == before; waited += 10)
-            pumpMessages (10);
-
-        const auto repainted = counted.paints > before;
-        settle();
-        return repainted;
-    };
+    const auto tickRepaints = [&] { return editortest::tickRepaints (counted.paints, [&] { counted.timerCallback(); }); };
 
     EXPECT_TRUE (tickRepaints()) << "the first tick on screen";
     EXPECT_FALSE (tickRepaints()) << "nothing moved";
