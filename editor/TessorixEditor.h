@@ -10,10 +10,12 @@
 #include "editor/sections/CarrierSection.h"
 #include "editor/sections/FilterSection.h"
 #include "editor/sections/GlobalSection.h"
+#include "editor/sections/LFOSection.h"
 #include "editor/sections/ModMatrixSection.h"
 #include "editor/sections/ModulatorSection.h"
 #include "editor/sections/PitchEnvSection.h"
 #include "editor/sections/TabbedEffectSection.h"
+#include "editor/sections/VolumeShaperSection.h"
 #include "presets/PatchRandomizer.h"
 
 #include <array>
@@ -166,9 +168,9 @@ private:
     FilterSection filterSection { audioProcessor.parameters };
     PitchEnvSection pitchEnvSection { audioProcessor.parameters };
     TabbedEffectSection effectSection { audioProcessor.parameters };
-    PlaceholderSection shaperSection { "Vol Shaper" };
+    VolumeShaperSection shaperSection { audioProcessor.parameters, &audioProcessor.volumeShaper };
     FlubberVisualizer visualiser { audioProcessor.scopeLeft, audioProcessor.scopeRight };
-    PlaceholderSection lfoSection { "LFO" };
+    LFOSection lfoSection { audioProcessor.parameters, audioProcessor };
     GlobalSection globalSection { audioProcessor.parameters };
 
     bb::Toast statusToast;

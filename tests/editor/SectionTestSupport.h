@@ -32,6 +32,8 @@ namespace editortest
     inline const juce::Rectangle<int> pitchEnvBounds { 0, 0, 292, 144 };
     inline const juce::Rectangle<int> effectsBounds { 0, 0, 292, 316 };
     inline const juce::Rectangle<int> globalBounds { 0, 0, 292, 59 };
+    inline const juce::Rectangle<int> shaperBounds { 0, 0, 292, 139 };
+    inline const juce::Rectangle<int> lfoBounds { 0, 0, 292, 154 };
 
     /** Every sound panel of this kind, built as the editor builds them. */
     struct SoundPanels
