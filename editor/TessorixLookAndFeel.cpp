@@ -274,9 +274,17 @@ void TessorixLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     }
     else if (name == "lfoSlot")
     {
-        g.setFont (monospacedFont (11.0f));
-        g.drawText (button.getButtonText(), bounds.withTrimmedLeft (6).withWidth (juce::jmax (bounds.getWidth() - 12, 0)),
-                    juce::Justification::centredLeft, true);
+        // A text wider than the inset area (the "..." of a narrow slot button) takes the whole
+        // face, squeezed to fit, rather than being cut to one dot.
+        const auto font = monospacedFont (11.0f);
+        const auto text = button.getButtonText();
+        auto area = bounds.withTrimmedLeft (6).withWidth (juce::jmax (bounds.getWidth() - 12, 0));
+
+        if (font.getStringWidthFloat (text) > (float) area.getWidth() + 1.0f)
+            area = bounds.reduced (1, 0);
+
+        g.setFont (font);
+        g.drawFittedText (text, area, juce::Justification::centredLeft, 1);
     }
     else
     {

@@ -507,7 +507,9 @@ void LFOWaveDisplay::paint (juce::Graphics& g)
                     g.drawVerticalLine ((int) (area.getX() + (float) i / (float) grid * area.getWidth()), area.getY(), area.getBottom());
             }
 
-            g.setColour (themePalette[ThemeColour::shadowLight].withAlpha (0.15f));
+            // The centre line and the playhead in the text colour: the dark theme's light shadow
+            // is barely apart from the display's background.
+            g.setColour (themePalette[ThemeColour::text].withAlpha (0.12f));
             g.drawHorizontalLine ((int) (area.getY() + area.getHeight() * 0.5f), area.getX(), area.getRight());
 
             {
@@ -591,7 +593,7 @@ void LFOWaveDisplay::paint (juce::Graphics& g)
             }
         }
 
-        g.setColour (themePalette[ThemeColour::shadowLight].withAlpha (0.6f));
+        g.setColour (themePalette[ThemeColour::text].withAlpha (0.45f));
         const auto playheadX = frame.getX() + frame.getWidth() * phase;
         g.drawLine (playheadX, frame.getY(), playheadX, frame.getBottom(), 1.0f);
     }

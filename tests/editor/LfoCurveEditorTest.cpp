@@ -311,6 +311,18 @@ TEST_F (LfoCurveEditorTest, PressesThatChangeNothingLeaveNoUndoStep)
     display().applySegmentType (0, 0); // a dismissed menu
     display().applySegmentType (7, 1); // a segment that no longer exists
     EXPECT_EQ (curveEditSteps(), 1);
+
+    // A display with no curve area paints and ignores the mouse rather than dividing by its size.
+    const auto edited = points();
+    display().setBounds (0, 0, 6, 6);
+    const juce::Point<float> corner (1.0f, 1.0f), away (5.0f, 0.0f);
+    display().mouseDown (mouse (corner, corner, left, false));
+    display().mouseDrag (mouse (away, corner, left, true));
+    display().mouseUp (mouse (away, corner, left, true));
+    display().mouseDoubleClick (mouse (corner, corner, left, false, 2));
+    EXPECT_TRUE (paintToImage (display()).isValid());
+    EXPECT_TRUE (bb::samePoints (points(), edited));
+    EXPECT_EQ (curveEditSteps(), 1);
 }
 
 TEST_F (LfoCurveEditorTest, UndoAndRedoRestoreTheCurve)

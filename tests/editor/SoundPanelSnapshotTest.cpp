@@ -3,6 +3,9 @@
 
 #include "SectionTestSupport.h"
 
+#include "editor/sections/LFOSection.h"
+#include "editor/sections/VolumeShaperSection.h"
+
 using namespace editortest;
 
 namespace
@@ -42,7 +45,49 @@ namespace
     };
 }
 
-class SoundPanelSnapshotTest : public SectionTest {};
+class SoundPanelSnapshotTest : public SectionTest
+{
+protected:
+    struct Shot
+    {
+        juce::String name, title;
+        juce::Component* panel;
+        juce::Rectangle<int> bounds;
+        std::function<void()> prepare;
+    };
+
+    /** Frames each panel in the host, prepares it and writes it in both themes at twice the size. */
+    void writeShots (const std::vector<Shot>& shots)
+    {
+        for (const auto& shot : shots)
+        {
+            Frame frame (*shot.panel, shot.title);
+            frame.setLookAndFeel (lookAndFeel.get());
+            host.setSize (shot.bounds.getWidth() + 24, shot.bounds.getHeight() + 36);
+            frame.setBounds (host.getLocalBounds());
+            host.addAndMakeVisible (frame);
+
+            if (shot.prepare)
+                shot.prepare();
+
+            for (const auto dark : { false, true })
+            {
+                useTheme (dark);
+                host.sendLookAndFeelChange();
+                const auto image = paintToImage (host, 2.0f);
+                EXPECT_TRUE (writeSnapshot (image, "sections", shot.name).existsAsFile()) << shot.name;
+
+                // Something of the panel is drawn in the accent: values, arcs or curves.
+                EXPECT_GT (countPixels (image, [] (juce::Colour c) { return isNear (c, themePalette[ThemeColour::accent], 30); }), 0)
+                    << shot.name;
+            }
+
+            useTheme (false);
+            host.removeChildComponent (&frame);
+            frame.setLookAndFeel (nullptr);
+        }
+    }
+};
 
 TEST_F (SoundPanelSnapshotTest, EveryPanelInBothThemes)
 {
@@ -60,15 +105,7 @@ TEST_F (SoundPanelSnapshotTest, EveryPanelInBothThemes)
 
     SoundPanels panels (*processor);
 
-    struct Shot
-    {
-        juce::String name, title;
-        juce::Component* panel;
-        juce::Rectangle<int> bounds;
-        std::function<void()> prepare;
-    };
-
-    const std::vector<Shot> shots {
+    writeShots ({
         { "mod1", "Mod 1", &panels.mod1, modulatorBounds, {} },
         { "mod1-harmonic", "Mod 1", &panels.mod1, modulatorBounds,
           [&] { setParameter ("MOD1_WAVE", 1.0f); panels.mod1.controls.viewButton.onClick(); } },
@@ -85,33 +122,46 @@ TEST_F (SoundPanelSnapshotTest, EveryPanelInBothThemes)
           [&] { setParameter ("DLY_SYNC", 3.0f); panels.effects.delay.timerCallback(); } },
         { "effects-tabs", "Effects", &panels.effects, effectsBounds, [&] { panels.effects.setLayoutMode (0); } },
         { "effects-grid", "Effects", &panels.effects, effectsBounds, [&] { panels.effects.setLayoutMode (2); } },
-    };
+    });
+}
 
-    for (const auto& shot : shots)
-    {
-        if (shot.prepare)
-            shot.prepare();
+TEST_F (SoundPanelSnapshotTest, ShaperAndLfoPanelsInBothThemes)
+{
+    setParameter ("SHAPER_ON", 1.0f);
+    setParameter ("LFO1_DEST1", (float) bb::lfoDestCutoff);
+    setParameter ("LFO1_AMT1", 0.4f);
+    setParameter ("LFO1_DEST2", (float) bb::lfoDestVortex);
+    setParameter ("LFO1_AMT2", -0.25f);
 
-        Frame frame (*shot.panel, shot.title);
-        frame.setLookAndFeel (lookAndFeel.get());
-        host.setSize (shot.bounds.getWidth() + 24, shot.bounds.getHeight() + 36);
-        frame.setBounds (host.getLocalBounds());
-        host.addAndMakeVisible (frame);
+    VolumeShaperSection shaper (processor->parameters, &processor->volumeShaper);
+    LFOSection lfo (processor->parameters, *processor);
 
-        for (const auto dark : { false, true })
-        {
-            useTheme (dark);
-            host.sendLookAndFeelChange();
-            const auto image = paintToImage (host, 2.0f);
-            EXPECT_TRUE (writeSnapshot (image, "sections", shot.name).existsAsFile()) << shot.name;
+    // A curve with every kind of segment, and a point held by the mouse.
+    LFOWaveDisplay curveEditor;
+    processor->lfoCurves[2].setUserPoints ({ { 0.0f, 0.3f, 0.0f, 0 }, { 0.2f, 0.9f, 0.6f, 0 }, { 0.45f, 0.55f, 0.0f, 1 },
+                                             { 0.6f, 0.1f, -0.5f, 0 }, { 0.8f, 0.7f, 0.0f, 0 }, { 1.0f, 0.3f, 0.0f, 0 } });
+    curveEditor.setCurve (&processor->lfoCurves[2]);
+    curveEditor.grid = 4;
+    curveEditor.phase = 0.7f;
 
-            // Something of the panel is drawn in the accent: values, arcs or curves.
-            EXPECT_GT (countPixels (image, [] (juce::Colour c) { return isNear (c, themePalette[ThemeColour::accent], 30); }), 0)
-                << shot.name;
-        }
-
-        useTheme (false);
-        host.removeChildComponent (&frame);
-        frame.setLookAndFeel (nullptr);
-    }
+    writeShots ({
+        { "shaper", "Vol Shaper", &shaper, shaperBounds,
+          [&] { shaper.applyShapePreset (1); processor->volumeShaper.phase = 0.3; shaper.timerCallback(); } },
+        { "shaper-grouped-synced", "Vol Shaper", &shaper, shaperBounds,
+          [&] { shaper.groupButton.setToggleState (true, juce::sendNotificationSync);
+                shaper.applyShapePreset (12);
+                setParameter ("SHAPER_SYNC", 8.0f);
+                shaper.timerCallback(); } },
+        { "lfo", "LFO", &lfo, lfoBounds, [&] { processor->lfoCurves[0].phase = 0.4; lfo.timerCallback(); } },
+        { "lfo-custom-assigning", "LFO", &lfo, lfoBounds,
+          [&] { setParameter ("LFO3_WAVE", 5.0f);
+                setParameter ("LFO3_SYNC", 11.0f);
+                lfo.selectLfo (2);
+                lfo.drawButton.setToggleState (true, juce::sendNotificationSync);
+                lfo.beginAssignMode();
+                lfo.timerCallback(); } },
+        { "lfo-curve", "LFO curve", &curveEditor, { 0, 0, 288, 107 },
+          [&] { const auto at = curveEditor.toScreen (0.2f, 0.9f);
+                curveEditor.mouseDown (event (curveEditor, at, at)); } },
+    });
 }
