@@ -8,7 +8,6 @@
 namespace
 {
     constexpr int customWave = 5;
-    constexpr int numDivisions = 12;
 
     /** A destination the panel counts and lists: 1 to 64 (0 is "None"). */
     bool isRoutedDestination (int destination)
@@ -61,7 +60,6 @@ LFOSection::LFOSection (juce::AudioProcessorValueTreeState& treeToUse, TessorixP
         auto& values = lfoValues[(size_t) lfo];
         values.wave = tree.getRawParameterValue (parameterId (lfo, "WAVE"));
         values.rate = tree.getRawParameterValue (parameterId (lfo, "RATE"));
-        values.sync = tree.getRawParameterValue (parameterId (lfo, "SYNC"));
 
         for (int slot = 1; slot <= ParameterIds::numLfoSlots; ++slot)
         {
@@ -89,19 +87,9 @@ LFOSection::LFOSection (juce::AudioProcessorValueTreeState& treeToUse, TessorixP
     sectionkit::styleKnob (*this, rateKnob);
     sectionkit::setUpLabel (*this, rateLabel, {});
 
-    syncSwitch.setButtonText ("Sync");
-    syncSwitch.onClick = [this] { onSyncClicked(); };
-    addAndMakeVisible (syncSwitch);
+    sync.setUp (*this, [this] { updateRateDisplay(); });
 
-    sectionkit::styleKnob (*this, divisionKnob);
-    divisionKnob.setRange (1.0, (double) numDivisions, 1.0);
-    divisionKnob.onValueChange = [this] { onDivisionChanged(); };
-    // One change gesture per drag, as an attachment would open.
-    divisionKnob.onDragStart = [this] { if (auto* p = tree.getParameter (parameterId ("SYNC"))) p->beginChangeGesture(); };
-    divisionKnob.onDragEnd = [this] { if (auto* p = tree.getParameter (parameterId ("SYNC"))) p->endChangeGesture(); };
-    sectionkit::setUpLabel (*this, divisionLabel, {});
-
-    for (auto* label : { &rateLabel, &divisionLabel, &countLabel, &hintLabel })
+    for (auto* label : { &rateLabel, &countLabel, &hintLabel })
         label->setFont (monospacedFont (sectionkit::smallLabelFontHeight));
 
     retrigSwitch.setButtonText ("Rtrg");
@@ -178,14 +166,8 @@ void LFOSection::selectLfo (int index)
 
     display.setCurve (&processor.lfoCurves[(size_t) selectedLfo]);
 
-    const auto sync = getSyncIndex();
-    syncSwitch.setToggleState (sync > 0, juce::dontSendNotification);
-
-    if (sync > 0)
-    {
-        lastDivision = sync;
-        divisionKnob.setValue ((double) sync, juce::dontSendNotification);
-    }
+    sync.bind (parameterId ("SYNC"));
+    sync.adoptCurrentSync();
 
     updateAssignmentCount();
     updateRateDisplay();
@@ -193,68 +175,14 @@ void LFOSection::selectLfo (int index)
 }
 
 //==============================================================================
-int LFOSection::getSyncIndex() const
-{
-    return read (lfoValues[(size_t) selectedLfo].sync);
-}
-
-void LFOSection::setSyncIndex (int index)
-{
-    sectionkit::setPlainValueNotifyingHost (tree, parameterId ("SYNC"), (float) index);
-}
-
 void LFOSection::updateRateDisplay()
 {
-    const auto sync = getSyncIndex();
-    const auto free = sync < 1;
-
-    rateKnob.setVisible (free);
-    rateLabel.setVisible (free);
-    divisionKnob.setVisible (! free);
-    divisionLabel.setVisible (! free);
-
-    if (free)
+    if (! sync.update (rateKnob, rateLabel))
     {
         const auto* rate = lfoValues[(size_t) selectedLfo].rate;
         rateLabel.setText (valuetext::lfoRate (rate != nullptr ? rate->load (std::memory_order_relaxed) : 0.0f),
                            juce::dontSendNotification);
     }
-    else
-    {
-        divisionLabel.setText (valuetext::lfoDivision (sync), juce::dontSendNotification);
-    }
-
-    if (syncSwitch.getToggleState() != ! free)
-        syncSwitch.setToggleState (! free, juce::dontSendNotification);
-
-    if (! free && (int) divisionKnob.getValue() != sync)
-        divisionKnob.setValue ((double) sync, juce::dontSendNotification);
-}
-
-void LFOSection::onSyncClicked()
-{
-    if (syncSwitch.getToggleState())
-    {
-        setSyncIndex (lastDivision);
-    }
-    else
-    {
-        if (const auto sync = getSyncIndex(); sync > 0)
-            lastDivision = sync;
-
-        setSyncIndex (0);
-    }
-
-    updateRateDisplay();
-    resized();
-}
-
-void LFOSection::onDivisionChanged()
-{
-    const auto division = (int) divisionKnob.getValue();
-    setSyncIndex (division);
-    lastDivision = division;
-    updateRateDisplay();
 }
 
 void LFOSection::onDrawClicked()
@@ -553,11 +481,10 @@ void LFOSection::resized()
     waveBox.setBounds (layout.waveBox);
     drawButton.setBounds (layout.drawButton);
     refreshButton.setBounds (layout.refreshButton);
-    syncSwitch.setBounds (layout.syncSwitch);
+    sync.syncSwitch.setBounds (layout.syncSwitch);
     rateKnob.setBounds (layout.rateKnob);
-    divisionKnob.setBounds (layout.rateKnob);
     rateLabel.setBounds (layout.rateLabel);
-    divisionLabel.setBounds (layout.rateLabel);
+    sync.setBounds (layout.rateKnob, layout.rateLabel);
     display.setBounds (layout.display);
     retrigSwitch.setBounds (layout.retrigSwitch);
     assignmentArea = layout.assignmentArea;
@@ -627,8 +554,8 @@ void LFOSection::timerCallback()
     display.phase = (float) curve.phase.load (std::memory_order_relaxed);
     display.wave = wave;
 
-    const auto sync = getSyncIndex();
-    const auto grid = sync <= 0 ? 0 : (sync <= 9 ? 4 : 3);
+    const auto syncIndex = getSyncIndex();
+    const auto grid = syncIndex <= 0 ? 0 : (syncIndex <= 9 ? 4 : 3);
 
     if (grid != display.grid)
     {

@@ -2,6 +2,7 @@
 
 #include "LFOWaveDisplay.h"
 #include "SectionKit.h"
+#include "TempoSyncControls.h"
 #include "core/TessorixProcessor.h"
 
 #include <array>
@@ -23,10 +24,9 @@
     Each finished curve edit is one undo step named "LFO curve edit" in the processor's undo
     manager, so it survives closing the editor.
 
-    "Sync" and the division knob are bound to no attachment: they write the LFO's sync parameter
-    through the host-notifying setter (the knob one change gesture per drag), and the 10 Hz timer
-    re-reads it. The last division used, the selected LFO and draw mode live only as long as the
-    editor.
+    "Sync" and the division knob write the selected LFO's sync parameter themselves
+    (TempoSyncControls), and the 10 Hz timer re-reads it. The last division used, the selected LFO
+    and draw mode live only as long as the editor.
 
     Message thread only. The LFOs' phases are read from the processor's curves without a lock,
     for drawing.
@@ -34,6 +34,13 @@
 class LFOSection : public juce::Component,
                    protected juce::Timer
 {
+    int pendingSlot = -1;
+    int lastLoadCount = 0;
+    juce::AudioProcessorValueTreeState& tree;
+    TessorixProcessor& processor;
+    ModSliderContext* modContext = nullptr;
+    int selectedLfo = 0;
+
 public:
     LFOSection (juce::AudioProcessorValueTreeState& tree, TessorixProcessor& processor);
     ~LFOSection() override;
@@ -75,9 +82,9 @@ public:
     // Rate and sync
 
     /** The sync parameter's choice index of the selected LFO: 0 "Free", 1 "8 bar" … 12 "1/16T". */
-    int getSyncIndex() const;
-    void setSyncIndex (int index);
-    int getLastDivision() const noexcept                { return lastDivision; }
+    int getSyncIndex() const                            { return sync.getSyncIndex(); }
+    void setSyncIndex (int index)                       { sync.setSyncIndex (index); }
+    int getLastDivision() const noexcept                { return sync.getLastDivision(); }
 
     /** The rate knob with "1.0Hz" while free, the division knob with its name while synced. */
     void updateRateDisplay();
@@ -143,9 +150,7 @@ public:
     juce::ComboBox waveBox;
     juce::Slider rateKnob;
     juce::Label rateLabel;
-    juce::ToggleButton syncSwitch;
-    juce::Slider divisionKnob;
-    juce::Label divisionLabel;
+    TempoSyncControls sync { tree, 12, 3, valuetext::lfoDivision };
     LFOWaveDisplay display;
     RefreshButton refreshButton;
     juce::TextButton drawButton;
@@ -172,30 +177,19 @@ private:
     juce::String parameterId (const juce::String& suffix) const;
     juce::String parameterId (int lfo, const juce::String& suffix) const;
     static int read (const std::atomic<float>* value);
-    void onSyncClicked();
-    void onDivisionChanged();
     void onDrawClicked();
     void updateSlotButtons();
     void updateColours();
-
-    int pendingSlot = -1;
-    int lastLoadCount = 0;
-    juce::AudioProcessorValueTreeState& tree;
-    TessorixProcessor& processor;
 
     /** The raw values of each LFO's parameters that the panel reads, looked up once. */
     struct LfoValues
     {
         const std::atomic<float>* wave = nullptr;
         const std::atomic<float>* rate = nullptr;
-        const std::atomic<float>* sync = nullptr;
         std::array<const std::atomic<float>*, ParameterIds::numLfoSlots> destinations {}, amounts {};
     };
 
     std::array<LfoValues, ParameterIds::numLfos> lfoValues;
-    ModSliderContext* modContext = nullptr;
-    int selectedLfo = 0;
-    int lastDivision = 3;
     bool assignBeganWithFocus = false;
     juce::Rectangle<int> assignmentArea;
 

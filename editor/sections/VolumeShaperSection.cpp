@@ -43,7 +43,7 @@ namespace
 }
 
 VolumeShaperSection::VolumeShaperSection (juce::AudioProcessorValueTreeState& treeToUse, VolumeShaper* shaperToUse)
-    : display (shaperToUse), tree (treeToUse), shaper (shaperToUse)
+    : tree (treeToUse), shaper (shaperToUse), display (shaperToUse)
 {
     for (int i = 0; i < VolumeShaper::numSteps; ++i)
         stepParameters[(size_t) i] = tree.getParameter (ParameterIds::shaperStepId (i));
@@ -59,22 +59,12 @@ VolumeShaperSection::VolumeShaperSection (juce::AudioProcessorValueTreeState& tr
     presetBox.onChange = [this] { applyShapePreset (presetBox.getSelectedItemIndex()); };
     addAndMakeVisible (presetBox);
 
-    syncSwitch.setButtonText ("Sync");
-    syncSwitch.onClick = [this] { onSyncClicked(); };
-    addAndMakeVisible (syncSwitch);
+    sync.bind ("SHAPER_SYNC");
+    sync.setUp (*this, [this] { updateSyncDisplay(); });
     retrigAttachment = sectionkit::setUpSwitch (*this, retrigSwitch, "Rtrg", tree, "SHAPER_RETRIG");
 
     rate.setUp (*this, tree, "SHAPER_RATE", bb::lfoDestShpRate, {}, nullptr);
     rate.label.setFont (monospacedFont (sectionkit::smallLabelFontHeight));
-
-    sectionkit::styleKnob (*this, divisionKnob);
-    divisionKnob.setRange (1.0, 9.0, 1.0);
-    divisionKnob.onValueChange = [this] { onDivisionChanged(); };
-    // One change gesture per drag, as an attachment would open.
-    divisionKnob.onDragStart = [this] { if (auto* p = tree.getParameter ("SHAPER_SYNC")) p->beginChangeGesture(); };
-    divisionKnob.onDragEnd = [this] { if (auto* p = tree.getParameter ("SHAPER_SYNC")) p->endChangeGesture(); };
-    sectionkit::setUpLabel (*this, divisionLabel, {});
-    divisionLabel.setFont (monospacedFont (sectionkit::smallLabelFontHeight));
 
     depth.setUp (*this, tree, "SHAPER_DEPTH", bb::lfoDestShpDep, "Depth", valuetext::percent);
     depth.label.setFont (monospacedFont (sectionkit::smallLabelFontHeight));
@@ -86,12 +76,7 @@ VolumeShaperSection::VolumeShaperSection (juce::AudioProcessorValueTreeState& tr
 
     presetBox.setSelectedItemIndex (findMatchingShapePreset(), juce::dontSendNotification);
 
-    const auto sync = getSyncIndex();
-    syncSwitch.setToggleState (sync > 0, juce::dontSendNotification);
-
-    if (sync > 0)
-        lastDivision = sync;
-
+    sync.adoptCurrentSync();
     updateSyncDisplay();
     startTimerHz (8);
 }
@@ -146,62 +131,10 @@ void VolumeShaperSection::applyShapePreset (int index)
 }
 
 //==============================================================================
-int VolumeShaperSection::getSyncIndex() const
-{
-    return (int) syncValue.get();
-}
-
-void VolumeShaperSection::setSyncIndex (int index)
-{
-    sectionkit::setPlainValueNotifyingHost (tree, "SHAPER_SYNC", (float) index);
-}
-
 void VolumeShaperSection::updateSyncDisplay()
 {
-    const auto sync = getSyncIndex();
-    const auto free = sync < 1;
-
-    rate.setVisible (free);
-    divisionKnob.setVisible (! free);
-    divisionLabel.setVisible (! free);
-
-    if (free)
-    {
+    if (! sync.update (rate.knob, rate.label))
         rate.label.setText (valuetext::shaperRate (rateValue.get()), juce::dontSendNotification);
-    }
-    else
-    {
-        divisionLabel.setText (valuetext::noteDivision (sync), juce::dontSendNotification);
-
-        if ((int) divisionKnob.getValue() != sync)
-            divisionKnob.setValue ((double) sync, juce::dontSendNotification);
-    }
-}
-
-void VolumeShaperSection::onSyncClicked()
-{
-    if (syncSwitch.getToggleState())
-    {
-        setSyncIndex (lastDivision);
-    }
-    else
-    {
-        if (const auto sync = getSyncIndex(); sync > 0)
-            lastDivision = sync;
-
-        setSyncIndex (0);
-    }
-
-    updateSyncDisplay();
-    resized();
-}
-
-void VolumeShaperSection::onDivisionChanged()
-{
-    const auto division = (int) divisionKnob.getValue();
-    setSyncIndex (division);
-    lastDivision = division;
-    updateSyncDisplay();
 }
 
 void VolumeShaperSection::onGroupClicked()
@@ -248,23 +181,14 @@ void VolumeShaperSection::resized()
     groupButton.setBounds (layout.groupButton);
     display.setBounds (layout.display);
     retrigSwitch.setBounds (layout.retrigSwitch);
-    syncSwitch.setBounds (layout.syncSwitch);
+    sync.syncSwitch.setBounds (layout.syncSwitch);
     rate.setBounds (layout.rate);
-    divisionKnob.setBounds (rate.knob.getBounds());
-    divisionLabel.setBounds (rate.label.getBounds());
+    sync.setBounds (rate.knob.getBounds(), rate.label.getBounds());
     depth.setBounds (layout.depth);
 }
 
 void VolumeShaperSection::timerCallback()
 {
-    const auto synced = getSyncIndex() > 0;
-
-    if (syncSwitch.getToggleState() != synced)
-    {
-        syncSwitch.setToggleState (synced, juce::dontSendNotification);
-        resized();
-    }
-
     updateSyncDisplay();
     depth.showValueWhileHeld();
 

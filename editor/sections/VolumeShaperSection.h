@@ -2,6 +2,7 @@
 
 #include "SectionKit.h"
 #include "ShaperDisplay.h"
+#include "TempoSyncControls.h"
 
 #include <array>
 
@@ -28,16 +29,18 @@ extern const std::array<ShapePreset, numShapePresets> shapePresets;
     box names the preset the steps match (each step within 0.02), whatever changed them: an edit,
     a preset load, undo or the randomizer; it is empty otherwise.
 
-    "Sync" and the division knob are bound to no attachment: they write SHAPER_SYNC through the
-    host-notifying setter (the knob one change gesture per drag), and the 8 Hz timer re-reads it.
-    The last division used is remembered in memory only ("1/4" in a fresh editor), as is the
-    grouping.
+    "Sync" and the division knob write SHAPER_SYNC themselves (TempoSyncControls), and the 8 Hz
+    timer re-reads it. The last division used is remembered in memory only ("1/4" in a fresh
+    editor), as is the grouping.
 
     Message thread only.
 */
 class VolumeShaperSection : public juce::Component,
                             protected juce::Timer
 {
+    juce::AudioProcessorValueTreeState& tree;
+    VolumeShaper* const shaper;
+
 public:
     VolumeShaperSection (juce::AudioProcessorValueTreeState& tree, VolumeShaper* shaper);
     ~VolumeShaperSection() override;
@@ -53,10 +56,9 @@ public:
     void updateSyncDisplay();
 
     /** SHAPER_SYNC's choice index: 0 "Free", 1 "1/1" … 9 "1/16T". */
-    int getSyncIndex() const;
-    void setSyncIndex (int index);
-
-    int getLastDivision() const noexcept                { return lastDivision; }
+    int getSyncIndex() const                            { return sync.getSyncIndex(); }
+    void setSyncIndex (int index)                       { sync.setSyncIndex (index); }
+    int getLastDivision() const noexcept                { return sync.getLastDivision(); }
 
     struct Layout
     {
@@ -74,24 +76,18 @@ public:
     juce::ComboBox presetBox;
     juce::TextButton groupButton { "x4" };
     ShaperDisplay display;
-    juce::ToggleButton syncSwitch, retrigSwitch;
+    TempoSyncControls sync { tree, 9, 3, valuetext::noteDivision };
+    juce::ToggleButton retrigSwitch;
     sectionkit::LabelledKnob rate;
-    juce::Slider divisionKnob;
-    juce::Label divisionLabel;
     sectionkit::LabelledKnob depth;
 
 private:
     void writeStep (int step, float value);
-    void onSyncClicked();
-    void onDivisionChanged();
     void onGroupClicked();
 
-    juce::AudioProcessorValueTreeState& tree;
-    VolumeShaper* const shaper;
     std::array<juce::RangedAudioParameter*, VolumeShaper::numSteps> stepParameters {};
-    const sectionkit::RawValue syncValue { tree, "SHAPER_SYNC" }, rateValue { tree, "SHAPER_RATE" };
+    const sectionkit::RawValue rateValue { tree, "SHAPER_RATE" };
     std::unique_ptr<sectionkit::ButtonAttachment> onAttachment, retrigAttachment;
-    int lastDivision = 3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VolumeShaperSection)
 };

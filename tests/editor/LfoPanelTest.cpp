@@ -266,21 +266,21 @@ TEST_F (LfoPanelTest, SyncAndTheControlsFollowTheSelectedLfo)
     panel->timerCallback();
     EXPECT_EQ (panel->rateLabel.getText(), "1.0Hz");
     EXPECT_TRUE (panel->rateKnob.isVisible());
-    EXPECT_FALSE (panel->divisionKnob.isVisible());
+    EXPECT_FALSE (panel->sync.divisionKnob.isVisible());
     EXPECT_EQ (panel->display.grid, 0);
 
     // The first sync of a fresh panel is "2 bar"; a chosen division comes back after off and on.
-    panel->syncSwitch.setToggleState (true, juce::sendNotificationSync);
+    panel->sync.syncSwitch.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("LFO1_SYNC"), 3);
-    EXPECT_EQ (panel->divisionLabel.getText(), "2 bar");
-    EXPECT_TRUE (panel->divisionKnob.isVisible());
+    EXPECT_EQ (panel->sync.divisionLabel.getText(), "2 bar");
+    EXPECT_TRUE (panel->sync.divisionKnob.isVisible());
 
-    panel->divisionKnob.setValue (7.0, juce::sendNotificationSync);
+    panel->sync.divisionKnob.setValue (7.0, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("LFO1_SYNC"), 7);
-    EXPECT_EQ (panel->divisionLabel.getText(), "1/8");
-    panel->syncSwitch.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (panel->sync.divisionLabel.getText(), "1/8");
+    panel->sync.syncSwitch.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("LFO1_SYNC"), 0);
-    panel->syncSwitch.setToggleState (true, juce::sendNotificationSync);
+    panel->sync.syncSwitch.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("LFO1_SYNC"), 7);
 
     // The snap grid: quarters for straight divisions, thirds for triplets.
@@ -342,7 +342,7 @@ TEST_F (LfoPanelTest, LayoutAtTheEditorsSize)
     EXPECT_EQ (full.removeButton, R (257, 135, 18, 16));
 
     // The rate and the division share a place, one showing.
-    EXPECT_EQ (panel->rateKnob.getBounds(), panel->divisionKnob.getBounds());
-    EXPECT_NE (panel->rateKnob.isVisible(), panel->divisionKnob.isVisible());
+    EXPECT_EQ (panel->rateKnob.getBounds(), panel->sync.divisionKnob.getBounds());
+    EXPECT_NE (panel->rateKnob.isVisible(), panel->sync.divisionKnob.isVisible());
     EXPECT_EQ (panel->display.getBounds(), layout.display);
 }

@@ -154,36 +154,36 @@ TEST_F (VolumeShaperSectionTest, SyncSwapsRateForDivisionAndRemembersTheLastOne)
     setParameter ("SHAPER_RATE", 7.3f);
     panel.timerCallback();
     EXPECT_TRUE (panel.rate.knob.isVisible());
-    EXPECT_FALSE (panel.divisionKnob.isVisible());
+    EXPECT_FALSE (panel.sync.divisionKnob.isVisible());
     EXPECT_EQ (panel.rate.label.getText(), "7.3 Hz");
 
     // The first sync of a fresh panel is "1/4".
-    panel.syncSwitch.setToggleState (true, juce::sendNotificationSync);
+    panel.sync.syncSwitch.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("SHAPER_SYNC"), 3);
     EXPECT_FALSE (panel.rate.knob.isVisible());
-    EXPECT_TRUE (panel.divisionKnob.isVisible());
-    EXPECT_EQ (panel.divisionLabel.getText(), "1/4");
+    EXPECT_TRUE (panel.sync.divisionKnob.isVisible());
+    EXPECT_EQ (panel.sync.divisionLabel.getText(), "1/4");
 
     // A division chosen on the knob comes back after Sync off and on.
-    panel.divisionKnob.setValue (8.0, juce::sendNotificationSync);
+    panel.sync.divisionKnob.setValue (8.0, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("SHAPER_SYNC"), 8);
-    EXPECT_EQ (panel.divisionLabel.getText(), "1/8T");
+    EXPECT_EQ (panel.sync.divisionLabel.getText(), "1/8T");
 
-    panel.syncSwitch.setToggleState (false, juce::sendNotificationSync);
+    panel.sync.syncSwitch.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("SHAPER_SYNC"), 0);
     EXPECT_EQ (panel.rate.label.getText(), "7.3 Hz");
-    panel.syncSwitch.setToggleState (true, juce::sendNotificationSync);
+    panel.sync.syncSwitch.setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ ((int) raw ("SHAPER_SYNC"), 8);
 
     // Automation moves the switch, the knob and the label on the next tick.
     setParameter ("SHAPER_SYNC", 2.0f);
     panel.timerCallback();
-    EXPECT_EQ ((int) panel.divisionKnob.getValue(), 2);
-    EXPECT_EQ (panel.divisionLabel.getText(), "1/2");
+    EXPECT_EQ ((int) panel.sync.divisionKnob.getValue(), 2);
+    EXPECT_EQ (panel.sync.divisionLabel.getText(), "1/2");
 
     setParameter ("SHAPER_SYNC", 0.0f);
     panel.timerCallback();
-    EXPECT_FALSE (panel.syncSwitch.getToggleState());
+    EXPECT_FALSE (panel.sync.syncSwitch.getToggleState());
     EXPECT_TRUE (panel.rate.knob.isVisible());
 }
 
@@ -225,10 +225,10 @@ TEST_F (VolumeShaperSectionTest, LayoutAtTheEditorsSize)
     EXPECT_EQ (layout.depth, juce::Rectangle<int> (206, 97, 84, 40));
 
     // The rate and the division share one place, one of them showing; so do their labels.
-    EXPECT_EQ (panel.divisionKnob.getBounds(), panel.rate.knob.getBounds());
-    EXPECT_EQ (panel.divisionLabel.getBounds(), panel.rate.label.getBounds());
+    EXPECT_EQ (panel.sync.divisionKnob.getBounds(), panel.rate.knob.getBounds());
+    EXPECT_EQ (panel.sync.divisionLabel.getBounds(), panel.rate.label.getBounds());
     EXPECT_EQ (panel.rate.label.getBounds(), juce::Rectangle<int> (122, 125, 84, 12));
-    EXPECT_NE (panel.rate.knob.isVisible(), panel.divisionKnob.isVisible());
+    EXPECT_NE (panel.rate.knob.isVisible(), panel.sync.divisionKnob.isVisible());
 
     // Tiny bounds give empty rectangles, never negative ones.
     const auto tiny = VolumeShaperSection::computeLayout ({ 0, 0, 3, 3 });
