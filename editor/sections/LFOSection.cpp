@@ -314,7 +314,7 @@ void LFOSection::showAssignmentsMenu (juce::Component& anchor)
     menu.setLookAndFeel (&getLookAndFeel());
     const auto options = TessorixLookAndFeel::popupMenuOptionsFor (anchor, false);
 
-    if (updateAssignmentCount() == 0)
+    if (! menu.containsAnyActiveItems())
     {
         menu.showMenuAsync (options);
         return;
