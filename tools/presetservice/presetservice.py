@@ -68,6 +68,10 @@ class Store:
         self.lock = threading.Lock()
         self.token_ttl = token_ttl
         self.db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
+        # A store for tests and trials: written through the journal, without waiting for the disk
+        # on every statement (a pass of a thousand presets would otherwise wait on a thousand syncs).
+        self.db.execute("PRAGMA journal_mode=WAL")
+        self.db.execute("PRAGMA synchronous=OFF")
         self.db.executescript("""
             CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
             CREATE TABLE IF NOT EXISTS accounts (username TEXT PRIMARY KEY, account_id TEXT NOT NULL,
@@ -145,9 +149,18 @@ class Store:
     # Presets -------------------------------------------------------------------------------------
     COLUMNS = "uuid, rev, hash, name, category, pack, data, version, updated_at, deleted, seq"
 
-    def presets(self, account_id):
-        rows = self.db.execute("SELECT " + self.COLUMNS + " FROM presets WHERE account_id = ?", (account_id,))
-        return {row[0]: dict(zip(self.COLUMNS.split(", "), row)) for row in rows}
+    SUMMARY = "uuid, rev, hash, deleted, seq"
+
+    def summaries(self, account_id):
+        """Every preset of the account without its data, by uuid (what a plan needs)."""
+        rows = self.db.execute("SELECT " + self.SUMMARY + " FROM presets WHERE account_id = ?", (account_id,))
+        return {row[0]: dict(zip(self.SUMMARY.split(", "), row)) for row in rows}
+
+    def preset(self, account_id, uuid):
+        """One preset with its data, or None."""
+        row = self.db.execute("SELECT " + self.COLUMNS + " FROM presets WHERE account_id = ? AND uuid = ?",
+                              (account_id, uuid)).fetchone()
+        return dict(zip(self.COLUMNS.split(", "), row)) if row else None
 
     def store_preset(self, account_id, upload, rev):
         seq = self.bump(account_id)
@@ -298,7 +311,7 @@ class Service:
         tombstones = request.get("tombstones")
         expect(isinstance(cursor, int) and isinstance(presets, list) and isinstance(tombstones, list), "bad plan request")
 
-        server = store.presets(account_id)
+        server = store.summaries(account_id)
         acked = []
         for tombstone in tombstones:
             expect(isinstance(tombstone, dict) and isinstance(tombstone.get("uuid"), str), "bad tombstone")
@@ -307,7 +320,7 @@ class Service:
                 store.delete_preset(account_id, uuid)
             acked.append(uuid)
 
-        server = store.presets(account_id)
+        server = store.summaries(account_id)
         upload, download, deleted, seen = [], [], [], set()
         for preset in presets:
             expect(isinstance(preset, dict) and isinstance(preset.get("uuid"), str)
@@ -350,7 +363,7 @@ class Service:
             if not is_preset_document(upload.get("data")):
                 results.append({"uuid": uuid, "status": "invalid"})
                 continue
-            known = store.presets(account_id).get(uuid)
+            known = store.preset(account_id, uuid)
             expected = 0 if known is None or known["deleted"] else known["rev"]
             if upload["baseRev"] == expected:
                 rev = (known["rev"] if known else 0) + 1
@@ -360,10 +373,9 @@ class Service:
             else:
                 results.append({"uuid": uuid, "status": "conflict", "rev": known["rev"], "hash": known["hash"]})
 
-        server = store.presets(account_id)
         fetched = []
         for uuid in fetch:
-            known = server.get(uuid) if isinstance(uuid, str) else None
+            known = store.preset(account_id, uuid) if isinstance(uuid, str) else None
             if known and not known["deleted"]:
                 fetched.append({"uuid": uuid, "name": known["name"], "category": known["category"],
                                 "pack": known["pack"], "data": known["data"], "version": known["version"],
@@ -381,7 +393,7 @@ class Service:
                 return 400, {"details": [{"message": "must not be blank", "path": [field]}]}
         if store.account(recipient) is None:
             return 404, {"message": "No such user"}
-        known = store.presets(account_id).get(uuid)
+        known = store.preset(account_id, uuid) if isinstance(uuid, str) else None
         if known is None or known["deleted"]:
             return 400, {"error": "That preset is not in your account."}
         store.db.execute("INSERT INTO inbox (recipient, sender, preset_uuid, name, data) VALUES (?, ?, ?, ?, ?)",
