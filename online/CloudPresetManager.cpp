@@ -52,34 +52,3 @@ CloudPresetManager::~CloudPresetManager()
     for (int i = 0; i < shutdownWaitSlices && session->getNumActiveOperations() > 0; ++i)
         juce::Thread::sleep (shutdownWaitSliceMs);
 }
-
-void CloudPresetManager::startSync (bool force)
-{
-    if (! session->isServiceConfigured() || gate.tryBegin (force) != CloudSyncGate::started)
-        return;
-
-    // TODO(sync): give every user preset a uuid here, before the pass reads the folder.
-
-    if (! session->launch ([g = &gate] (CloudSession& s) { runSync (s, *g); }))
-        gate.end (false);
-}
-
-void CloudPresetManager::runSync (CloudSession& s, CloudSyncGate& g)
-{
-    // TODO(sync): the pass itself (plan, uploads, fetches, applying the results). Until then a
-    // pass signs in and ends unfinished.
-    (void) s.ensureToken();
-    s.post ([&g] { g.end (false); });
-}
-
-void CloudPresetManager::uploadAfterSave (const juce::String& uuid)
-{
-    // TODO(sync): upload the preset, queueing it when the service cannot be reached.
-    juce::ignoreUnused (uuid);
-}
-
-void CloudPresetManager::recordDeletion (const juce::String& uuid)
-{
-    // TODO(sync): append the uuid to the deletion log.
-    juce::ignoreUnused (uuid);
-}

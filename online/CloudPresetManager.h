@@ -2,6 +2,7 @@
 
 #include "online/CloudSession.h"
 #include "online/CloudSyncGate.h"
+#include "online/PresetSync.h"
 
 #include <juce_events/juce_events.h>
 
@@ -54,15 +55,24 @@ public:
     bool isServiceConfigured() const noexcept       { return session->isServiceConfigured(); }
 
     /** Starts a sync pass in the background unless the gate refuses (a pass runs, or an unforced
-        start within 10 minutes of the last one). Reports nothing to the caller; listeners hear the
-        end of the pass. */
+        start within 10 minutes of the last one). First gives every user preset a uuid (local file
+        work on the calling thread). Reports nothing to the caller; listeners hear the end of the
+        pass. See CloudSync.cpp for the pass. */
     void startSync (bool force);
 
-    /** A user preset with this uuid was written: upload it (empty uuid: nothing). */
+    /** A user preset with this uuid was written: upload it on a background thread (empty uuid:
+        nothing). An upload that fails for a transient reason is queued in cloud_pending.json and
+        tried again after the next pass. */
     void uploadAfterSave (const juce::String& uuid);
 
-    /** A user preset with this uuid was deleted: remember it for the next pass (empty: nothing). */
+    /** A user preset with this uuid was deleted: appends it to cloud_deletions.json at once, for
+        the next pass to send as a tombstone (empty: nothing). */
     void recordDeletion (const juce::String& uuid);
+
+    /** Uploads every queued preset, one after another on one background thread, logging "Draining
+        N pending cloud uploads" (nothing when the queue is empty). A queued preset whose file is
+        gone leaves the queue. Called at the end of every pass. */
+    void drainPendingUploads();
 
     /** Sends one of the user's synced presets to another account. Returns at once; the callback
         gets (false, "Missing preset or recipient username.") without any request when either text
@@ -89,7 +99,16 @@ private:
     static void performSend (CloudSession&, const juce::String& presetUuid, const juce::String& recipientUsername,
                              const SendCallback& callback);
 
-    static void runSync (CloudSession&, CloudSyncGate&);
+    /** The pass on its background thread; its results are applied by applySyncResults, which
+        `owner` stands for only while the session is alive. */
+    static void runSync (CloudSession&, CloudSyncGate&, CloudPresetManager* owner);
+
+    /** The end of a pass, on the message thread: conflict copies, downloads, deletions,
+        acknowledged tombstones, the cursor, then the queue and the gate. */
+    void applySyncResults (const SyncPassResult& result);
+
+    /** Uploads one user preset (background thread). */
+    static void uploadPreset (CloudSession&, const juce::String& uuid);
 
     std::shared_ptr<CloudSession> session;
     CloudSyncGate& gate;

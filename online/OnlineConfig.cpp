@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 // The base URLs chosen when the module was built (CMake cache values; empty by default).
 #ifndef TESSORIX_SERVICE_URL
  #define TESSORIX_SERVICE_URL ""
@@ -65,6 +67,7 @@ OnlineConfig OnlineConfig::forUrls (const juce::String& serviceUrl, const juce::
     config.appDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                                .getChildFile ("Brellmar")
                                .getChildFile ("Tessorix");
+    config.syncLockName = "BrellmarTessorixCloudSync-" + juce::String ((juce::int64) getuid());
     config.now = [] { return juce::Time::currentTimeMillis(); };
     config.sleep = bb::sleepUnlessStopped;
     config.postToMessageThread = [] (std::function<void()> f) { juce::MessageManager::callAsync (std::move (f)); };

@@ -27,8 +27,8 @@ struct OnlineConfig
     /** Base URL of the maker's web site, which serves the update manifest (empty: off). */
     juce::String siteUrl;
 
-    /** Folder of the online services' files (cloud_token.dat, update_state.json, ...). It is not
-        created until a file is written into it. */
+    /** Folder of the online services' files (cloud_token.dat, update_state.json, ...) and of the
+        user's presets (its "Presets" folder). It is not created until a file is written into it. */
     juce::File appDataFolder;
 
     /** The account sign-in that yields the bearer token; never null (defaults() gives one that
@@ -40,6 +40,12 @@ struct OnlineConfig
     int requestDeadlineMs = 60000;                      ///< one attempt, from connecting to the last byte
     std::size_t maxAnswerBytes = 16 * 1024 * 1024;      ///< larger answers count as no answer
     int retryBaseMs = 500;                              ///< first wait of the retry back-off
+
+    // Sync passes of this user's other processes are kept out by a lock file in a folder every
+    // user shares: its name carries the user id. A pass tries to take it this many times, 100 ms
+    // each, before it gives up.
+    juce::String syncLockName;
+    int syncLockAttempts = 150;
 
     // The update manifest.
     int manifestTimeoutMs = 5000;

@@ -128,7 +128,14 @@ juce::File getUserPresetFile (const juce::String& fileName)
     if (! isUsablePresetFileName (fileName))
         return {};
 
-    const auto folder = getPresetsFolder();
+    return findUserPresetFile (getPresetsFolder(), fileName);
+}
+
+juce::File findUserPresetFile (const juce::File& folder, const juce::String& fileName)
+{
+    if (! isUsablePresetFileName (fileName))
+        return {};
+
     const auto file = folder.getChildFile (fileName + ".prst");
 
     if (file.getParentDirectory() != folder)

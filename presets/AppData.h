@@ -39,6 +39,9 @@ juce::Array<juce::File> listUserPresetFiles (const juce::File& folder);
     goes through here. */
 juce::File getUserPresetFile (const juce::String& fileName);
 
+/** getUserPresetFile for the presets in `folder`. */
+juce::File findUserPresetFile (const juce::File& folder, const juce::String& fileName);
+
 /** Replaces a small settings file whole: the text (no byte-order mark, line breaks written as
     CR LF) goes to a temporary file beside the target, which then replaces it; the folder is created
     first. A failure logs the warning "Could not write <noun>: " or "Could not replace <noun>: "

@@ -131,3 +131,9 @@ bool writeXmlThroughTemporaryFile (const juce::XmlElement& xml, const juce::File
     juce::TemporaryFile temp (target);
     return xml.writeTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
 }
+
+juce::CriticalSection& getPresetFileLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}

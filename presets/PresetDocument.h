@@ -25,3 +25,9 @@ std::unique_ptr<juce::XmlElement> readPresetRootElement (const juce::File& file)
 /** Writes the document in the default XML text format into a temporary file beside the target,
     then replaces the target with it. False when either step failed. */
 bool writeXmlThroughTemporaryFile (const juce::XmlElement& xml, const juce::File& target);
+
+/** Held around every read-modify-write of a .prst file in this process: the library's save and
+    delete, and the cloud sync's bookkeeping, downloads, conflict copies and deletions (which run on
+    background threads as well as the message thread). Held only for the local file work, never
+    across a request. Recursive. */
+juce::CriticalSection& getPresetFileLock();

@@ -363,6 +363,10 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
     if (xml == nullptr)
         return reportFailure();
 
+    // The cloud sync rewrites preset files from other threads: from reading the file being
+    // replaced to writing the new one, no other writer comes in between.
+    const juce::ScopedLock fileLock (getPresetFileLock());
+
     // What the file being replaced says about itself: its identity and sync bookkeeping carry over.
     std::unique_ptr<juce::XmlElement> existing;
 
@@ -433,11 +437,16 @@ bool TessorixProcessor::deleteUserPreset (const juce::String& fileName)
         return false;
 
     juce::String uuid;
+    bool deleted = false;
 
-    if (const auto xml = readPresetFile (file))
-        uuid = xml->getStringAttribute ("uuid");
+    {
+        const juce::ScopedLock fileLock (getPresetFileLock());
 
-    const auto deleted = file.deleteFile();
+        if (const auto xml = readPresetFile (file))
+            uuid = xml->getStringAttribute ("uuid");
+
+        deleted = file.deleteFile();
+    }
 
     if (deleted && uuid.isNotEmpty())
         presetSyncHooks->recordDeletion (uuid);

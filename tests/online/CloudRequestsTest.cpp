@@ -309,7 +309,9 @@ TEST (CloudPresetManager, EveryManagerHearsTheEndOfEveryPassWhileItLives)
     a->addListener (&listenerA);
     b.addListener (&listenerB);
 
-    // A pass started by one instance ends for both (this one ends unfinished, on the message thread).
+    // A pass started by one instance ends for both (this one ends unfinished, on the message thread:
+    // the service refuses its plan).
+    service.addFaults ("/v2/presets/sync", { fault (403), fault (403) });
     a->startSync (true);
     EXPECT_TRUE (gate.isSyncInProgress());
     EXPECT_TRUE (queue.runUntil ([&] { return ! gate.isSyncInProgress(); }));
