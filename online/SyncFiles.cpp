@@ -76,7 +76,21 @@ juce::Array<juce::var> readArray (const juce::File& file)
     return {};
 }
 
-/** Writes the queue; a failure is logged as a warning with the path. */
+/** Writes a JSON array; a failure is logged at `level` as "Could not write <noun>: <path>" or
+    "Could not replace <noun>: <path>". */
+bool writeArray (const juce::File& file, const juce::Array<juce::var>& array, const juce::String& noun, int level)
+{
+    const auto result = replaceTextFile (file, bb::json::toLine (array));
+
+    if (result == FileWriteResult::writeFailed)
+        LogFile::instance().write (level, "Could not write " + noun + ": " + file.getFullPathName());
+    else if (result == FileWriteResult::replaceFailed)
+        LogFile::instance().write (level, "Could not replace " + noun + ": " + file.getFullPathName());
+
+    return result == FileWriteResult::written;
+}
+
+/** Writes the queue; a failure is a warning (the upload is tried again by the next pass anyway). */
 bool writeQueue (const juce::File& folder, const juce::StringArray& uuids)
 {
     juce::Array<juce::var> array;
@@ -84,15 +98,7 @@ bool writeQueue (const juce::File& folder, const juce::StringArray& uuids)
     for (const auto& uuid : uuids)
         array.add (uuid);
 
-    const auto file = queueFile (folder);
-    const auto result = replaceTextFile (file, bb::json::toLine (array));
-
-    if (result == FileWriteResult::writeFailed)
-        LogFile::instance().write (LogFile::warning, "Could not write pending-uploads queue: " + file.getFullPathName());
-    else if (result == FileWriteResult::replaceFailed)
-        LogFile::instance().write (LogFile::warning, "Could not replace pending-uploads queue: " + file.getFullPathName());
-
-    return result == FileWriteResult::written;
+    return writeArray (queueFile (folder), array, "pending-uploads queue", LogFile::warning);
 }
 } // namespace
 
@@ -165,13 +171,8 @@ void appendToDeletionLog (const juce::File& folder, const juce::String& uuid, ju
     auto entries = readDeletionLog (folder);
     entries.add (bb::json::object ({ { "uuid", uuid }, { "updatedAt", deletedAt.toISO8601 (true) } }));
 
-    const auto file = deletionLogFile (folder);
-    const auto result = replaceTextFile (file, bb::json::toLine (entries));
-
-    if (result == FileWriteResult::writeFailed)
-        LogFile::instance().write (LogFile::error, "Could not write deletion log: " + file.getFullPathName());
-    else if (result == FileWriteResult::replaceFailed)
-        LogFile::instance().write (LogFile::error, "Could not replace deletion log: " + file.getFullPathName());
+    // An error: a lost entry brings the preset back from the service.
+    (void) writeArray (deletionLogFile (folder), entries, "deletion log", LogFile::error);
 }
 
 void acknowledgeTombstones (const juce::File& folder, const juce::StringArray& acked)
