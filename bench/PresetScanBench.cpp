@@ -5,6 +5,7 @@
 
 #include "core/TessorixProcessor.h"
 #include "presets/AppData.h"
+#include "common/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,17 +29,7 @@ namespace
     private:
         PresetFolderFixture()
         {
-            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getChildFile ("tessorix-bench-home-XXXXXX").getFullPathName().toStdString();
-
-            if (mkdtemp (pattern.data()) == nullptr)
-            {
-                perror ("mkdtemp");
-                std::exit (1);
-            }
-
-            setenv ("HOME", pattern.c_str(), 1);
-            home = juce::File (pattern);
+            home = makeTemporaryHome();
 
             // One preset saved the way a user saves it, then copied under other names (the scan
             // reads each file; their contents need not differ).

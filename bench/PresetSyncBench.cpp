@@ -11,10 +11,10 @@
 #include "online/ServiceJson.h"
 #include "presets/AppData.h"
 #include "presets/PresetDocument.h"
+#include "common/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -61,18 +61,8 @@ namespace
     private:
         Fixture()
         {
-            auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getChildFile ("tessorix-bench-home-XXXXXX").getFullPathName().toStdString();
-
-            if (mkdtemp (pattern.data()) == nullptr)
-            {
-                perror ("mkdtemp");
-                std::exit (1);
-            }
-
-            setenv ("HOME", pattern.c_str(), 1);
+            home = makeTemporaryHome();
             setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
-            home = juce::File (pattern);
 
             // One preset saved the way a user saves it, written again under other names, each a
             // preset of its own (the sync gives each its uuid).
