@@ -214,7 +214,7 @@ namespace
     void BM_SecondSyncWithNothingChanged (benchmark::State& state)
     {
         auto& fixture = Fixture::get();
-        Machine machine ("second");
+        Machine machine ("second-" + juce::Uuid().toString());
 
         if (! machine.sync())
             state.SkipWithError ("the first pass did not complete");
