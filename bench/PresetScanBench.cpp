@@ -3,56 +3,15 @@
 // The user presets are real saved presets in a temporary HOME; the user's own files are never
 // touched.
 
-#include "core/TessorixProcessor.h"
-#include "presets/AppData.h"
-#include "common/TemporaryHome.h"
+#include "common/UserPresetFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
     constexpr int numUserPresets = 1000;
-
-    /** A temporary HOME holding numUserPresets saved presets, made once per run and deleted at exit. */
-    class PresetFolderFixture
-    {
-    public:
-        static void ensure()
-        {
-            static PresetFolderFixture fixture;
-        }
-
-    private:
-        PresetFolderFixture()
-        {
-            home = makeTemporaryHome();
-
-            // One preset saved the way a user saves it, then copied under other names (the scan
-            // reads each file; their contents need not differ).
-            juce::ScopedJuceInitialiser_GUI juce;
-            TessorixProcessor processor;
-            processor.scheduleDelayedCall = [] (int, std::function<void()>) {};
-
-            if (! processor.saveUserPreset ("Template", "Pad"))
-                std::exit (2);
-
-            const auto folder = getPresetsFolder();
-            const auto saved = folder.getChildFile ("Template.prst");
-
-            for (int i = 0; i < numUserPresets; ++i)
-                saved.copyFileTo (folder.getChildFile ("User " + juce::String (i).paddedLeft ('0', 4) + ".prst"));
-
-            saved.deleteFile();
-        }
-
-        ~PresetFolderFixture() { home.deleteRecursively(); }
-
-        juce::File home;
-    };
 
     // A new instance's share of the factory list: what scanPresets spends on the factory presets.
     // The first instance of a process reads the compiled-in documents; the figure of that one
@@ -80,7 +39,7 @@ namespace
     // What the preset browser waits for each time it opens.
     void BM_RescanFactoryAnd1000UserPresets (benchmark::State& state)
     {
-        PresetFolderFixture::ensure();
+        benchsupport::UserPresetFolder::ensure (numUserPresets);
         juce::ScopedJuceInitialiser_GUI juce;
         TessorixProcessor processor;
         processor.scheduleDelayedCall = [] (int, std::function<void()>) {};
