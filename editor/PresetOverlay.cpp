@@ -50,10 +50,16 @@ PresetOverlay::PresetOverlay (TessorixProcessor& p, PresetFilterState& f)
     }
 
     updateTabColours();
+
+    if (processor.cloudPresetManager != nullptr)
+        processor.cloudPresetManager->addListener (this);
 }
 
 PresetOverlay::~PresetOverlay()
 {
+    if (processor.cloudPresetManager != nullptr)
+        processor.cloudPresetManager->removeListener (this);
+
     // An editor closed within 350 ms of a click would otherwise leave the note sounding.
     stopPreview();
 }

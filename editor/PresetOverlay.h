@@ -2,6 +2,7 @@
 
 #include "core/TessorixProcessor.h"
 #include "editor/PresetBrowseList.h"
+#include "online/CloudPresetManager.h"
 
 #include <array>
 #include <functional>
@@ -20,7 +21,8 @@
     cards (the divider is one step of that order), loading each. A card's heart toggles the
     favourite; a user preset's delete box asks inside the card before the file is deleted.
 
-    The overlay never takes the keyboard focus itself: the search field does while it is typed
+    It listens to the processor's cloud preset manager and refreshes its grid after every completed
+    sync pass. The overlay never takes the keyboard focus itself: the search field does while it is typed
     into, and the editor hands the overlay the keys that reach it. Every audition it starts gets
     its note-off, also when the overlay is destroyed mid-audition.
 
@@ -28,7 +30,8 @@
     the drawing.
 */
 class PresetOverlay : public juce::Component,
-                      private juce::Timer
+                      private juce::Timer,
+                      public CloudPresetManager::Listener
 {
 public:
     PresetOverlay (TessorixProcessor&, PresetFilterState&);
@@ -82,8 +85,9 @@ public:
     /** Ends a sounding audition. The editor calls it before it hides the overlay. */
     void stopPreview();
 
-    /** After a preset sync pass of the process: a completed pass refreshes a visible grid. */
-    void cloudSyncFinished (bool completed);
+    /** After a preset sync pass of the process (the processor has rescanned the presets): a
+        completed pass refreshes a visible grid. */
+    void cloudSyncFinished (bool completed) override;
 
     //==============================================================================
     void paint (juce::Graphics&) override;

@@ -557,10 +557,14 @@ TEST_F (PresetOverlayTest, ACompletedSyncRefreshesAVisibleGrid)
     overlay->cloudSyncFinished (true);
     EXPECT_GE (Access::deleteConfirmRow (*overlay), 0) << "nor does one while hidden";
 
-    // A preset that the pass brought in appears.
+    // A preset that a pass wrote appears: the processor hears the end of the pass through the
+    // process's sync gate and rescans, then the overlay rebuilds.
     overlay->setVisible (true);
-    saveUser ("Arrived", "Pad");
-    overlay->cloudSyncFinished (true);
+    ASSERT_TRUE (getPresetsFolder().getChildFile ("Arrived.prst")
+                     .replaceWithText (getPresetsFolder().getChildFile ("Mine.prst").loadFileAsString()));
+    auto& gate = CloudSyncGate::instance();
+    ASSERT_EQ (gate.tryBegin (true), CloudSyncGate::started);
+    gate.end (true);
     EXPECT_EQ (Access::deleteConfirmRow (*overlay), -1);
     EXPECT_GE (rowOf ("Arrived"), 0);
 }
