@@ -189,9 +189,10 @@ void TessorixEditor::setPageComponentsVisible (bool visible)
     setHomeControlsVisible (visible);
 }
 
-void TessorixEditor::showBodyOverlay (PlaceholderOverlay& overlay, bool show)
+void TessorixEditor::showBodyOverlay (juce::Component& overlay, bool show)
 {
-    (&overlay == &presetOverlay ? presetOverlayVisible : saveOverlayVisible) = show;
+    const bool isPresetOverlay = &overlay == &presetOverlay;
+    (isPresetOverlay ? presetOverlayVisible : saveOverlayVisible) = show;
     overlay.setVisible (show);
     setPageComponentsVisible (! show);
 
@@ -199,7 +200,12 @@ void TessorixEditor::showBodyOverlay (PlaceholderOverlay& overlay, bool show)
     {
         // The overlay gets its place before it opens, so that it opens at its real size.
         overlay.setBounds (overlayArea);
-        overlay.open();
+
+        if (isPresetOverlay)
+            presetOverlay.open();
+        else
+            saveOverlay.open();
+
         overlay.toFront (false);
         pageButton.setButtonText ("Back");
     }

@@ -31,52 +31,6 @@ public:
     void setLayoutMode (int) {}
 };
 
-/** The preset bar in the header: its callbacks, its name refresh and the area it keeps free. */
-class PlaceholderPresetBar : public juce::Component
-{
-public:
-    PlaceholderPresetBar();
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    void refreshPresetName() {}
-
-    /** Keeps `width` pixels free left of the bar's buttons (negative counts as 0). */
-    void setReservedWidth (int width);
-
-    /** The kept-free area in the parent's coordinates. */
-    juce::Rectangle<int> getReservedArea() const;
-
-    /** Whether a preset sync runs (the sync indicator's state). */
-    bool syncActive = false;
-
-    std::function<void()> onRandomize;
-    std::function<void (float)> onMutate;
-    std::function<void()> onPresetChanged;
-    std::function<void()> onPresetNameClicked;
-    std::function<void()> onSaveClicked;
-
-private:
-    int reservedWidth = 0;
-    juce::Rectangle<int> reservedArea;
-};
-
-/** The preset overlay and the save overlay over the body of the window. */
-class PlaceholderOverlay : public PlaceholderSection
-{
-public:
-    using PlaceholderSection::PlaceholderSection;
-
-    void open() {}
-    void stopPreview() {}
-
-    // Preset overlay
-    std::function<void()> onLoadAndClose, onCancelAndClose, onPresetLoaded;
-    // Save overlay
-    std::function<void()> onSaved, onCancelled;
-};
-
 /** The update offer over the whole window. */
 class PlaceholderUpdateOverlay : public PlaceholderSection
 {

@@ -346,6 +346,10 @@ void PresetOverlay::filterChanged()
     scrollOffset = 0;
     deleteConfirmRow = -1;
     rebuildGrid();
+
+    // The keys go on from the current preset's card in the new grid, not from a position that
+    // now holds another card.
+    selectCurrentPresetRow();
     repaint();
 }
 
@@ -422,14 +426,12 @@ void PresetOverlay::setSearchVisible (bool show, bool takeFocus)
     }
 
     filterChanged();
-    selectCurrentPresetRow();
 }
 
 void PresetOverlay::searchTextChanged()
 {
     filter.searchText = searchField != nullptr ? searchField->getText() : juce::String();
     filterChanged();
-    selectCurrentPresetRow();
 }
 
 bool PresetOverlay::SearchField::keyPressed (const juce::KeyPress& key)
@@ -567,7 +569,6 @@ void PresetOverlay::mouseDown (const juce::MouseEvent& e)
     {
         filter.favouritesOnly = ! filter.favouritesOnly;
         filterChanged();
-        selectedRow = -1;
         return;
     }
 

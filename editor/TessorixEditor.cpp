@@ -308,7 +308,7 @@ void TessorixEditor::timerCallback()
     updateAlgorithmLabel();
     updateOctaveLabel();
 
-    presetBar.syncActive = CloudSyncGate::instance().isSyncInProgress();
+    presetBar.getSyncIndicator().setActive (CloudSyncGate::instance().isSyncInProgress());
 
     audioProcessor.undoManager.beginNewTransaction();
 
@@ -376,7 +376,11 @@ bool TessorixEditor::keyPressed (const juce::KeyPress& key)
 {
     // On X11, Ctrl+Z arrives as 'z' and Ctrl+Shift+Z as 'Z'.
     if (! key.getModifiers().isCommandDown() || juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode()) != 'Z')
-        return false;
+    {
+        // The preset overlay never takes the focus itself: the arrows, Return and Escape that
+        // reach the window are its own.
+        return presetOverlayVisible && presetOverlay.keyPressed (key);
+    }
 
     if (dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return false; // text fields keep their own undo

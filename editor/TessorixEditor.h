@@ -4,6 +4,9 @@
 #include "editor/EditorLayout.h"
 #include "editor/ModSlider.h"
 #include "editor/Placeholders.h"
+#include "editor/PresetBrowser.h"
+#include "editor/PresetOverlay.h"
+#include "editor/SaveOverlay.h"
 #include "editor/sections/FlubberVisualizer.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
@@ -138,7 +141,7 @@ private:
     void stepAlgorithm (int direction);
     void stepOctave (int direction);
     void onPageButton();
-    void showBodyOverlay (PlaceholderOverlay& overlay, bool show);
+    void showBodyOverlay (juce::Component& overlay, bool show);
     void applyZoomTransform();
     void openAccountPage();
     void applyThemeImages();
@@ -158,7 +161,8 @@ private:
     juce::uint32 lockMask = 0;
     TessorixLookAndFeel lookAndFeel;
 
-    PlaceholderPresetBar presetBar;
+    PresetFilterState presetFilter;
+    PresetBrowser presetBar { audioProcessor, presetFilter };
 
     // The eleven panels, in construction and paint order.
     ModulatorSection mod1Section { audioProcessor.parameters, audioProcessor, "MOD1", "ENV1", audioProcessor.harmonicTables[0] };
@@ -214,9 +218,9 @@ private:
     std::array<juce::Rectangle<int>, editorlayout::numPanels> panelBounds;
     juce::Rectangle<int> overlayArea;
 
-    PlaceholderOverlay presetOverlay { "Presets" };
+    PresetOverlay presetOverlay { audioProcessor, presetFilter };
     bool presetOverlayVisible = false;
-    PlaceholderOverlay saveOverlay { "Save" };
+    SaveOverlay saveOverlay { audioProcessor };
     bool saveOverlayVisible = false;
     PlaceholderUpdateOverlay updateOverlay;
 

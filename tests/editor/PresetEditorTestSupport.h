@@ -7,6 +7,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/TessorixProcessor.h"
+#include "editor/PresetOverlay.h"
 #include "presets/AppData.h"
 
 #include <optional>
@@ -109,3 +110,28 @@ namespace editortest
         std::unique_ptr<TessorixProcessor> processor;
     };
 }
+
+/** The preset overlay's private parts that the tests look at and drive. */
+struct PresetOverlayTestAccess
+{
+    using Row = PresetOverlay::GridRow;
+
+    static const std::vector<Row>& rows (const PresetOverlay& o)     { return o.rows; }
+    static int selectedRow (const PresetOverlay& o)                  { return o.selectedRow; }
+    static int scrollOffset (const PresetOverlay& o)                 { return o.scrollOffset; }
+    static int gridTop (const PresetOverlay& o)                      { return o.gridTop; }
+    static int contentHeight (const PresetOverlay& o)                { return o.contentHeight; }
+    static int deleteConfirmRow (const PresetOverlay& o)             { return o.deleteConfirmRow; }
+    static bool previewPlaying (const PresetOverlay& o)              { return o.previewPlaying; }
+    static bool searchVisible (const PresetOverlay& o)               { return o.searchVisible; }
+    static juce::TextEditor* searchField (PresetOverlay& o)          { return o.searchField.get(); }
+    static juce::ComboBox& packBox (PresetOverlay& o)                { return o.packBox; }
+    static juce::TextButton& tab (PresetOverlay& o, int i)           { return o.categoryTabs[(size_t) i]; }
+    static juce::Rectangle<int> searchToggle (const PresetOverlay& o)      { return o.searchToggleArea; }
+    static juce::Rectangle<int> favouritesToggle (const PresetOverlay& o)  { return o.favouritesToggleArea; }
+    static void auditionTimerFires (PresetOverlay& o)                 { static_cast<juce::Timer&> (o).timerCallback(); }
+    static bool timerRunning (PresetOverlay& o)                      { return static_cast<juce::Timer&> (o).isTimerRunning(); }
+    static int timerInterval (PresetOverlay& o)                      { return static_cast<juce::Timer&> (o).getTimerInterval(); }
+    static void setHover (PresetOverlay& o, juce::Point<int> p)      { o.mouseMove (editortest::mouseEventAtPixel (o, p, {})); }
+    static void scrollIntoView (PresetOverlay& o, int row)           { o.scrollRowIntoView (row); }
+};

@@ -4,33 +4,7 @@
 
 #include "PresetEditorTestSupport.h"
 
-#include "editor/PresetOverlay.h"
-
 using namespace editortest;
-
-struct PresetOverlayTestAccess
-{
-    using Row = PresetOverlay::GridRow;
-
-    static const std::vector<Row>& rows (const PresetOverlay& o)     { return o.rows; }
-    static int selectedRow (const PresetOverlay& o)                  { return o.selectedRow; }
-    static int scrollOffset (const PresetOverlay& o)                 { return o.scrollOffset; }
-    static int gridTop (const PresetOverlay& o)                      { return o.gridTop; }
-    static int contentHeight (const PresetOverlay& o)                { return o.contentHeight; }
-    static int deleteConfirmRow (const PresetOverlay& o)             { return o.deleteConfirmRow; }
-    static bool previewPlaying (const PresetOverlay& o)              { return o.previewPlaying; }
-    static bool searchVisible (const PresetOverlay& o)               { return o.searchVisible; }
-    static juce::TextEditor* searchField (PresetOverlay& o)          { return o.searchField.get(); }
-    static juce::ComboBox& packBox (PresetOverlay& o)                { return o.packBox; }
-    static juce::TextButton& tab (PresetOverlay& o, int i)           { return o.categoryTabs[(size_t) i]; }
-    static juce::Rectangle<int> searchToggle (const PresetOverlay& o)      { return o.searchToggleArea; }
-    static juce::Rectangle<int> favouritesToggle (const PresetOverlay& o)  { return o.favouritesToggleArea; }
-    static void audtionTimerFires (PresetOverlay& o)                 { static_cast<juce::Timer&> (o).timerCallback(); }
-    static bool timerRunning (PresetOverlay& o)                      { return static_cast<juce::Timer&> (o).isTimerRunning(); }
-    static int timerInterval (PresetOverlay& o)                      { return static_cast<juce::Timer&> (o).getTimerInterval(); }
-    static void setHover (PresetOverlay& o, juce::Point<int> p)      { o.mouseMove (mouseEventAtPixel (o, p, {})); }
-    static void scrollIntoView (PresetOverlay& o, int row)           { o.scrollRowIntoView (row); }
-};
 
 using Access = PresetOverlayTestAccess;
 
@@ -342,7 +316,7 @@ TEST_F (PresetOverlayAuditionTest, EveryAuditionSoundsAndEndsWithItsNoteOff)
     EXPECT_TRUE (blockHoldsNote60());
     EXPECT_TRUE (blockHoldsNote60()) << "held until the timer";
 
-    Access::audtionTimerFires (*overlay);
+    Access::auditionTimerFires (*overlay);
     EXPECT_FALSE (Access::timerRunning (*overlay));
     EXPECT_FALSE (blockHoldsNote60());
 
@@ -352,7 +326,7 @@ TEST_F (PresetOverlayAuditionTest, EveryAuditionSoundsAndEndsWithItsNoteOff)
     EXPECT_TRUE (blockHoldsNote60());
     click (cardOf ("Bright EP").getCentre());
     EXPECT_TRUE (blockHoldsNote60()) << "a second click within 350 ms";
-    Access::audtionTimerFires (*overlay);
+    Access::auditionTimerFires (*overlay);
     click (cardOf ("Acid Line").getCentre());
     EXPECT_TRUE (blockHoldsNote60()) << "a click right after the timer's note-off";
 

@@ -28,7 +28,7 @@ struct TessorixEditorTestAccess
     TabbedEffectSection& effects()        { return editor.effectSection; }
     juce::Component& presetOverlay()      { return editor.presetOverlay; }
     juce::Component& saveOverlay()        { return editor.saveOverlay; }
-    PlaceholderPresetBar& presetBar()     { return editor.presetBar; }
+    PresetBrowser& presetBar()            { return editor.presetBar; }
     PlaceholderUpdateOverlay& updateOverlay() { return editor.updateOverlay; }
     juce::Label& statusToast()            { return editor.statusToast; }
     juce::Label& badge()                  { return editor.newerVersionBadge; }
@@ -394,13 +394,15 @@ TEST_F (EditorTest, AnUpdateOfferOnScreenIsOfferedAgainByTheNextWindow)
 TEST_F (EditorTest, TheSyncIndicatorFollowsTheSyncGate)
 {
     auto& gate = CloudSyncGate::instance();
+    auto& spinner = access->presetBar().getSyncIndicator();
     ASSERT_EQ (gate.tryBegin (true), CloudSyncGate::started);
     access->tick();
-    EXPECT_TRUE (access->presetBar().syncActive);
+    EXPECT_TRUE (spinner.active);
+    EXPECT_TRUE (spinner.isTimerRunning()) << "it turns and fades in at 30 Hz";
 
     gate.end (true);
     access->tick();
-    EXPECT_FALSE (access->presetBar().syncActive);
+    EXPECT_FALSE (spinner.active);
 }
 
 TEST_F (EditorTest, SoundPanelsStackTheEffectsAndCloseHarmonicViewsAfterALoad)
