@@ -62,6 +62,44 @@ TEST (EditorWindow, OpensInARealWindowWhileAudioRendersAndIsCaptured)
     EXPECT_GT (countDifferentPixels (image, menuImage, { 700, 40, 200, 140 }), 2000);
 }
 
+TEST (EditorWindow, PresetAndSaveOverlaysOpenByMouseInTheRealWindow)
+{
+    getUiZoomFile().deleteFile();
+    ScratchFolder scratch;
+
+    // The preset name in the bar, then the grid's first card; then, in another run, Save.
+    const auto presets = scratch.file ("presets.png");
+    auto r = runHost ("editor", { "--open-seconds", "0.5", "--click", "400,17", "--click", "121,94",
+                                  "--capture-clicked", presets.getFullPathName() },
+                      timeoutMs, true);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    const auto save = scratch.file ("save.png");
+    r = runHost ("editor", { "--open-seconds", "0.5", "--click", "788,17", "--capture-clicked", save.getFullPathName() },
+                 timeoutMs, true);
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    // The clicked card is the current preset: its dot, in the accent colour, in its top right.
+    const auto presetImage = juce::ImageFileFormat::loadFrom (keepCapture (presets, "editor-presets-light.png"));
+    ASSERT_EQ (presetImage.getBounds(), juce::Rectangle<int> (0, 0, 920, 615));
+    const auto dot = presetImage.getPixelAt (4 + 8 + 218 - 8, 34 + 36 + 8);
+    EXPECT_EQ (dot.getARGB(), 0xff8bc34au) << dot.toDisplayString (true);
+
+    // The save dialog's title row and name field over the body, where the visualiser was.
+    const auto saveImage = juce::ImageFileFormat::loadFrom (keepCapture (save, "editor-save-light.png"));
+    ASSERT_EQ (saveImage.getBounds(), juce::Rectangle<int> (0, 0, 920, 615));
+    const auto textPixels = [&] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += saveImage.getPixelAt (x, y).getBrightness() < 0.4f ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT (textPixels ({ 4 + 256, 34 + 208, 400, 30 }), 50) << "Save Preset";
+    EXPECT_EQ (textPixels ({ 4 + 100, 34 + 60, 100, 100 }), 0) << "nothing of the Home page shows through";
+}
+
 TEST (EditorWindow, TheHostSeesTheZoomedWindow)
 {
     writeUiZoomPreference (1.25f); // the host's screen (1280 x 1024) fits 125 %

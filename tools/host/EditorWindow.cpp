@@ -226,6 +226,20 @@ int openEditor (const RunOptions& options)
                     ++failures, std::cerr << "editor: cannot capture to " << options.capture.getFullPathName() << "\n";
             }
 
+            for (const auto point : options.clicks)
+            {
+                clickAt (display, { area.getX() + area.getWidth() * point.x / 920, area.getY() + area.getHeight() * point.y / 615 });
+                pump (0.4);
+            }
+
+            if (cycle == 1 && ! options.clicks.isEmpty() && options.captureClicked != juce::File())
+            {
+                if (writePng (captureScreenArea (display, area), options.captureClicked))
+                    std::cout << "captured " << options.captureClicked.getFullPathName() << "\n";
+                else
+                    ++failures, std::cerr << "editor: cannot capture to " << options.captureClicked.getFullPathName() << "\n";
+            }
+
             if (options.clickMenu)
             {
                 // The settings menu button sits at the right end of the header, 896, 17 of 920 x 615.

@@ -31,6 +31,8 @@ struct RunOptions
     juce::File capture;                   // the X server's picture of the editor, first opening
     bool clickMenu = false;               // click the settings menu button (left open at close)
     juce::File captureMenu;               // the picture with the menu open, first opening
+    juce::Array<juce::Point<int>> clicks; // points of the 920 x 615 layout clicked in order, each opening
+    juce::File captureClicked;            // the picture after the clicks, first opening
 };
 
 /** The longest render, in seconds of audio. */

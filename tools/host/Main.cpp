@@ -144,6 +144,20 @@ const Option options[] {
       [] (const juce::String&, host::RunOptions& o) { o.clickMenu = true; return juce::String(); } },
     { "--capture-menu", "FILE.png", editorOptions, "with --click-menu: the picture with the menu open",
       [] (const juce::String& v, host::RunOptions& o) { o.captureMenu = fromWorkingDirectory (v); return juce::String(); } },
+    { "--click", "X,Y", editorOptions,
+      "clicks the editor at X,Y of its 920 x 615 layout, 0.4 s apart, after the\n"
+      "first capture of each opening; may be repeated (clicked in order)",
+      [] (const juce::String& v, host::RunOptions& o) -> juce::String
+      {
+          const auto x = parseNumber (v.upToFirstOccurrenceOf (",", false, false), 0.0, 919.0);
+          const auto y = parseNumber (v.fromFirstOccurrenceOf (",", false, false), 0.0, 614.0);
+          if (! v.containsChar (',') || ! x || ! y || *x != std::floor (*x) || *y != std::floor (*y))
+              return "--click needs whole numbers X,Y within 920 x 615, not \"" + v + "\"";
+          o.clicks.add ({ (int) *x, (int) *y });
+          return {};
+      } },
+    { "--capture-clicked", "FILE.png", editorOptions, "with --click: the picture after the clicks (first opening)",
+      [] (const juce::String& v, host::RunOptions& o) { o.captureClicked = fromWorkingDirectory (v); return juce::String(); } },
 };
 
 /** The names of the commands that take a group of options: "info, render, save, params". */
