@@ -145,8 +145,9 @@ const Option options[] {
     { "--capture-menu", "FILE.png", editorOptions, "with --click-menu: the picture with the menu open",
       [] (const juce::String& v, host::RunOptions& o) { o.captureMenu = fromWorkingDirectory (v); return juce::String(); } },
     { "--click", "X,Y", editorOptions,
-      "clicks the editor at X,Y of its 920 x 615 layout, 0.4 s apart, after the\n"
-      "first capture of each opening; may be repeated (clicked in order)",
+      "clicks the editor at X,Y of its 920 x 615 layout, after the first capture\n"
+      "of each opening; may be repeated (clicked in order). On the first opening\n"
+      "each click waits until the window shows its answer (up to 5 s)",
       [] (const juce::String& v, host::RunOptions& o) -> juce::String
       {
           const auto x = parseNumber (v.upToFirstOccurrenceOf (",", false, false), 0.0, 919.0);
@@ -193,14 +194,25 @@ void printHelp (std::ostream& out)
            "holds Contents/x86_64-linux/NAME.so. Plug-ins open an X display: without one, run the tool\n"
            "under xvfb-run.\n";
 
+    const auto optionWithValue = [] (const auto& option)
+    {
+        return juce::String (option.name) + " " + (option.value != nullptr ? option.value : "");
+    };
+
+    // The help texts start in one column, two spaces after the longest option.
+    int optionColumn = 0;
+
+    for (const auto& option : options)
+        optionColumn = juce::jmax (optionColumn, optionWithValue (option).length() + 2);
+
     for (auto group : { instanceOptions, renderOptions, editorOptions })
     {
         out << "\noptions of " << commandsTaking (group) << ":\n";
 
         for (const auto& option : options)
             if (option.group == group)
-                out << "  " << (juce::String (option.name) + " " + (option.value != nullptr ? option.value : "")).paddedRight (' ', 20)
-                    << juce::String (option.help).replace ("\n", "\n" + juce::String().paddedRight (' ', 22)) << "\n";
+                out << "  " << optionWithValue (option).paddedRight (' ', optionColumn)
+                    << juce::String (option.help).replace ("\n", "\n" + juce::String().paddedRight (' ', optionColumn + 2)) << "\n";
     }
 
     out << "\n"
