@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace host
@@ -165,6 +166,72 @@ void pump (double seconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) std::lround (seconds * 1000.0));
 }
+
+bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+
+/** A loaded machine maps, paints and answers clicks late: these waits keep the message loop
+    running until the X server shows what is due, and give up after a few seconds. */
+constexpr double patienceSeconds = 5.0;
+
+void waitUntilViewable (Display* display, juce::Component& editor)
+{
+    for (double waited = 0.0; waited < patienceSeconds; waited += 0.05)
+    {
+        if (auto* peer = editor.getPeer())
+        {
+            XWindowAttributes attributes {};
+            XSync (display, False);
+            if (XGetWindowAttributes (display, (::Window) peer->getNativeHandle(), &attributes) != 0
+                && attributes.map_state == IsViewable)
+                return;
+        }
+
+        pump (0.05);
+    }
+}
+
+/** The picture once two captures a tenth of a second apart agree. */
+juce::Image settledPicture (Display* display, juce::Rectangle<int> area)
+{
+    auto picture = captureScreenArea (display, area);
+
+    for (double waited = 0.0; waited < patienceSeconds; waited += 0.1)
+    {
+        pump (0.1);
+        auto next = captureScreenArea (display, area);
+        if (samePicture (picture, next))
+            break;
+
+        picture = std::move (next);
+    }
+
+    return picture;
+}
+
+/** Clicks, then waits until the picture shows the click's answer (or the wait runs out, for a
+    click that changes nothing) and has settled. */
+void clickAndWait (Display* display, juce::Point<int> screenPoint, juce::Rectangle<int> area)
+{
+    const auto before = captureScreenArea (display, area);
+    clickAt (display, screenPoint);
+    pump (0.4);
+
+    for (double waited = 0.0; waited < patienceSeconds && samePicture (before, captureScreenArea (display, area)); waited += 0.1)
+        pump (0.1);
+
+    (void) settledPicture (display, area);
+}
 } // namespace
 
 int openEditor (const RunOptions& options)
@@ -213,6 +280,8 @@ int openEditor (const RunOptions& options)
 
             const int blocksBefore = audio.blocks();
             pump (options.editorOpenSeconds);
+            if (cycle == 1)
+                waitUntilViewable (display, *editor);
 
             const auto area = editor->getScreenBounds();
             if (cycle == 1)
@@ -220,7 +289,7 @@ int openEditor (const RunOptions& options)
 
             if (cycle == 1 && options.capture != juce::File())
             {
-                if (writePng (captureScreenArea (display, area), options.capture))
+                if (writePng (settledPicture (display, area), options.capture))
                     std::cout << "captured " << options.capture.getFullPathName() << "\n";
                 else
                     ++failures, std::cerr << "editor: cannot capture to " << options.capture.getFullPathName() << "\n";
@@ -228,13 +297,17 @@ int openEditor (const RunOptions& options)
 
             for (const auto point : options.clicks)
             {
-                clickAt (display, { area.getX() + area.getWidth() * point.x / 920, area.getY() + area.getHeight() * point.y / 615 });
-                pump (0.4);
+                const juce::Point<int> screenPoint { area.getX() + area.getWidth() * point.x / 920,
+                                                     area.getY() + area.getHeight() * point.y / 615 };
+                if (cycle == 1)
+                    clickAndWait (display, screenPoint, area);
+                else
+                    clickAt (display, screenPoint), pump (0.4);
             }
 
             if (cycle == 1 && ! options.clicks.isEmpty() && options.captureClicked != juce::File())
             {
-                if (writePng (captureScreenArea (display, area), options.captureClicked))
+                if (writePng (settledPicture (display, area), options.captureClicked))
                     std::cout << "captured " << options.captureClicked.getFullPathName() << "\n";
                 else
                     ++failures, std::cerr << "editor: cannot capture to " << options.captureClicked.getFullPathName() << "\n";
@@ -249,7 +322,7 @@ int openEditor (const RunOptions& options)
                 if (cycle == 1 && options.captureMenu != juce::File())
                 {
                     const auto withMenu = area.withHeight (area.getHeight() + 40);
-                    if (writePng (captureScreenArea (display, withMenu), options.captureMenu))
+                    if (writePng (settledPicture (display, withMenu), options.captureMenu))
                         std::cout << "captured " << options.captureMenu.getFullPathName() << "\n";
                     else
                         ++failures, std::cerr << "editor: cannot capture to " << options.captureMenu.getFullPathName() << "\n";
