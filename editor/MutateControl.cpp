@@ -205,21 +205,7 @@ void MutateControl::paint (juce::Graphics& g)
                 juce::Justification::centred, true);
 
     // The dial's body.
-    const auto body = geo.dial().reduced (0.22f * geo.r);
-    juce::Path bodyShape;
-    bodyShape.addEllipse (body);
-
-    g.setColour (face);
-    g.fillPath (bodyShape);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (bodyShape);
-        themeShadows[4].drawForPath (g, bodyShape);
-        themeShadows[5].drawForPath (g, bodyShape);
-    }
-    g.setGradientFill (juce::ColourGradient (colourOf (ThemeColour::shadowLight).withAlpha (0.06f), body.getTopLeft(),
-                                             juce::Colours::transparentBlack, { body.getCentreX(), body.getBottom() }, true));
-    g.fillPath (bodyShape);
+    TessorixLookAndFeel::drawKnobCap (g, geo.dial().reduced (0.22f * geo.r), face);
 
     // The amount arc, the rest of the track and the pointer.
     const auto centre = geo.dialCentre();

@@ -207,6 +207,23 @@ void TessorixLookAndFeel::drawInsetShadows (juce::Graphics& g, const juce::Path&
         drawInsetShadow (g, shape, themeShadows[12], themeShadows[13]);
 }
 
+void TessorixLookAndFeel::drawKnobCap (juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour face)
+{
+    juce::Path capPath;
+    capPath.addEllipse (cap);
+    g.setColour (face);
+    g.fillPath (capPath);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (capPath);
+        themeShadows[4].drawForPath (g, capPath);
+        themeShadows[5].drawForPath (g, capPath);
+    }
+    g.setGradientFill (juce::ColourGradient (colourOf (ThemeColour::shadowLight).withAlpha (0.06f), cap.getX(), cap.getY(),
+                                             juce::Colours::transparentBlack, cap.getCentreX(), cap.getBottom(), true));
+    g.fillPath (capPath);
+}
+
 //==============================================================================
 juce::Typeface::Ptr TessorixLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
@@ -595,19 +612,7 @@ void TessorixLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
 
     // Cap, with its inner shadows
     const juce::Rectangle<float> cap (bx + 0.11f * v, by + 0.11f * v, 0.78f * v, 0.78f * v);
-    juce::Path capPath;
-    capPath.addEllipse (cap);
-    g.setColour (background);
-    g.fillPath (capPath);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (capPath);
-        themeShadows[4].drawForPath (g, capPath);
-        themeShadows[5].drawForPath (g, capPath);
-    }
-    g.setGradientFill (juce::ColourGradient (colourOf (ThemeColour::shadowLight).withAlpha (0.06f), cap.getX(), cap.getY(),
-                                             juce::Colours::transparentBlack, cap.getCentreX(), cap.getBottom(), true));
-    g.fillPath (capPath);
+    drawKnobCap (g, cap, background);
 
     // Value arc and the rest of the track
     const auto angle = startAngle + position * (endAngle - startAngle);

@@ -68,6 +68,10 @@ public:
     /** Inset shadows of a shape: the pair 10/11, and with style 1 the deeper pair 12/13 as well. */
     static void drawInsetShadows (juce::Graphics& g, const juce::Path& shape, int style);
 
+    /** A knob's cap: the ellipse in `face`, the shadow pair 4/5 kept inside it, and a faint light
+        falling from its top left. */
+    static void drawKnobCap (juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour face);
+
     //==============================================================================
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
