@@ -56,6 +56,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
 

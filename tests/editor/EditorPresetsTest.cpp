@@ -161,6 +161,10 @@ TEST_F (EditorPresetsTest, KeysInTheWindowMoveThroughTheGrid)
     clickWindow (Access::searchToggle (overlay).getCentre() + overlay.getPosition());
     ASSERT_NE (Access::searchField (overlay), nullptr);
     EXPECT_TRUE (Access::searchField (overlay)->hasKeyboardFocus (false));
+
+    // The window system may say only now that the window has the keys: they stay in the field.
+    editor->getPeer()->handleFocusGain();
+    EXPECT_TRUE (Access::searchField (overlay)->hasKeyboardFocus (false));
     pressInWindow (juce::KeyPress ('k', {}, 'k'));
     pumpMessages (30);
     EXPECT_EQ (Access::searchField (overlay)->getText(), "k");
@@ -187,6 +191,8 @@ TEST_F (EditorPresetsTest, SavingFromTheKeyboard)
     clickWindow ({ 208 + 580, 4 + 13 });
     ASSERT_TRUE (editor->isSaveOverlayVisible());
     EXPECT_TRUE (childOf<juce::TextEditor> (save()).hasKeyboardFocus (false)) << "the name field has the focus";
+    editor->getPeer()->handleFocusGain();
+    EXPECT_TRUE (childOf<juce::TextEditor> (save()).hasKeyboardFocus (false)) << "and keeps it when the window gains it late";
 
     for (auto c : juce::String (" 2"))
         pressInWindow (juce::KeyPress (0, {}, c));
