@@ -6,8 +6,27 @@
 #     tools/with-xvfb.sh [-s WIDTHxHEIGHT] command [args...]      (default screen 1280x1024)
 set -uo pipefail
 
+usage() {
+    cat <<'EOF2'
+usage: tools/with-xvfb.sh [-s WIDTHxHEIGHT] command [args...]
+
+Starts a private Xvfb (screen 1280x1024 unless -s says otherwise), runs the command with DISPLAY
+set to it, and stops the server when the command ends.
+exit status: the command's own; 1 when Xvfb did not start; 2 for bad arguments.
+EOF2
+}
+
+case "${1:-}" in
+    -h|--help) usage; exit 0 ;;
+    "") usage >&2; exit 2 ;;
+esac
+
 size=1280x1024
-if [ "${1:-}" = "-s" ]; then
+if [ "$1" = "-s" ]; then
+    if [[ ! "${2:-}" =~ ^[0-9]+x[0-9]+$ ]] || [ $# -lt 3 ]; then
+        echo "with-xvfb: -s needs WIDTHxHEIGHT and a command to run" >&2
+        exit 2
+    fi
     size=$2
     shift 2
 fi
