@@ -38,15 +38,4 @@ FileWriteResult replacePrivateFile (const juce::File& target, const juce::Memory
 
     return temp.overwriteTargetFileWithTemporary() ? FileWriteResult::written : FileWriteResult::replaceFailed;
 }
-
-FileWriteResult replaceTextFile (const juce::File& target, const juce::String& text)
-{
-    (void) target.getParentDirectory().createDirectory();
-    juce::TemporaryFile temp (target);
-
-    if (! temp.getFile().replaceWithText (text, false, false, "\r\n"))
-        return FileWriteResult::writeFailed;
-
-    return temp.overwriteTargetFileWithTemporary() ? FileWriteResult::written : FileWriteResult::replaceFailed;
-}
 } // namespace bb

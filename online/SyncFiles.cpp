@@ -1,7 +1,7 @@
 #include "online/SyncFiles.h"
 
 #include "core/LogFile.h"
-#include "online/OnlineFiles.h"
+#include "presets/AppData.h"
 #include "online/ServiceJson.h"
 
 #include <mutex>
@@ -80,14 +80,7 @@ juce::Array<juce::var> readArray (const juce::File& file)
     "Could not replace <noun>: <path>". */
 bool writeArray (const juce::File& file, const juce::Array<juce::var>& array, const juce::String& noun, int level)
 {
-    const auto result = replaceTextFile (file, bb::json::toLine (array));
-
-    if (result == FileWriteResult::writeFailed)
-        LogFile::instance().write (level, "Could not write " + noun + ": " + file.getFullPathName());
-    else if (result == FileWriteResult::replaceFailed)
-        LogFile::instance().write (level, "Could not replace " + noun + ": " + file.getFullPathName());
-
-    return result == FileWriteResult::written;
+    return writeSettingsFile (file, bb::json::toLine (array), noun, level);
 }
 
 /** Writes the queue; a failure is a warning (the upload is tried again by the next pass anyway). */
@@ -114,8 +107,9 @@ SyncState loadSyncState (const juce::File& folder)
 
 void saveSyncState (const juce::File& folder, const SyncState& state)
 {
-    (void) replaceTextFile (stateFile (folder), bb::json::toLine (bb::json::object ({ { "cursor", state.cursor },
-                                                                                      { "accountId", state.accountId } })));
+    (void) writeSettingsFile (stateFile (folder), bb::json::toLine (bb::json::object ({ { "cursor", state.cursor },
+                                                                                        { "accountId", state.accountId } })),
+                              "sync state");
 }
 
 //==================================================================================================
@@ -189,6 +183,6 @@ void acknowledgeTombstones (const juce::File& folder, const juce::StringArray& a
     if (remaining.isEmpty())
         (void) file.deleteFile();
     else
-        (void) replaceTextFile (file, bb::json::toLine (remaining));
+        (void) writeArray (file, remaining, "deletion log", LogFile::error);
 }
 } // namespace bb::syncfiles

@@ -154,7 +154,7 @@ juce::File findUserPresetFile (const juce::File& folder, const juce::String& fil
     return listed != juce::File() ? listed : file;
 }
 
-bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun)
+bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun, int logLevel)
 {
     (void) target.getParentDirectory().createDirectory();
 
@@ -162,13 +162,13 @@ bool writeSettingsFile (const juce::File& target, const juce::String& text, cons
 
     if (! temp.getFile().replaceWithText (text, false, false, "\r\n"))
     {
-        LogFile::instance().write (LogFile::warning, "Could not write " + noun + ": " + target.getFullPathName());
+        LogFile::instance().write (logLevel, "Could not write " + noun + ": " + target.getFullPathName());
         return false;
     }
 
     if (! temp.overwriteTargetFileWithTemporary())
     {
-        LogFile::instance().write (LogFile::warning, "Could not replace " + noun + ": " + target.getFullPathName());
+        LogFile::instance().write (logLevel, "Could not replace " + noun + ": " + target.getFullPathName());
         return false;
     }
 

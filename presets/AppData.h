@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LogFile.h"
+
 #include <juce_core/juce_core.h>
 
 // The per-user folder that holds presets, favourites, preferences and the online services' files.
@@ -42,8 +44,10 @@ juce::File getUserPresetFile (const juce::String& fileName);
 /** getUserPresetFile for the presets in `folder`. */
 juce::File findUserPresetFile (const juce::File& folder, const juce::String& fileName);
 
-/** Replaces a small settings file whole: the text (no byte-order mark, line breaks written as
-    CR LF) goes to a temporary file beside the target, which then replaces it; the folder is created
-    first. A failure logs the warning "Could not write <noun>: " or "Could not replace <noun>: "
-    followed by the target's full path, and returns false. Any thread but the audio thread. */
-bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun);
+/** Replaces a small settings or bookkeeping file whole: the text (no byte-order mark, line breaks
+    written as CR LF) goes to a temporary file beside the target, which then replaces it, so a
+    reader sees the old file or the new one whole; the folder is created first. A failure logs
+    "Could not write <noun>: " or "Could not replace <noun>: " followed by the target's full path,
+    at `logLevel` (a LogFile level), and returns false. Any thread but the audio thread. */
+bool writeSettingsFile (const juce::File& target, const juce::String& text, const juce::String& noun,
+                        int logLevel = LogFile::warning);
