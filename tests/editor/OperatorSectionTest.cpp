@@ -143,6 +143,13 @@ TEST_F (OperatorSectionTest, BarEditsGoThroughTheParametersAndSwitchToCustom)
     bars.mouseDown (event (bars, { 0.0f, 10.0f }, { 0.0f, 10.0f }));
     EXPECT_EQ (harmonicParameters ("MOD1"), before) << "left of the first column";
 
+    // Squeezed to no bar area, a click changes nothing (the column and height would divide by 0).
+    const auto placed = bars.getBounds();
+    bars.setSize (2, 4);
+    bars.mouseDown (event (bars, { 1.0f, 1.0f }, { 1.0f, 1.0f }));
+    EXPECT_EQ (harmonicParameters ("MOD1"), before) << "no bar area";
+    bars.setBounds (placed);
+
     // The processor's listener wrote the table; the editor's timer renders it.
     EXPECT_FLOAT_EQ (processor->harmonicTables[0].partials[3].load(), 1.0f);
     EXPECT_TRUE (processor->harmonicTables[0].dirty.load());
