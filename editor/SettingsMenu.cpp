@@ -139,7 +139,7 @@ void TessorixEditor::openAccountPage()
     // The browser gets the link as one argument, without a shell, and only a strictly formed https
     // link (on Linux, juce::URL::launchInDefaultBrowser would hand it to /bin/sh).
     if (const auto site = OnlineConfig::defaults().siteUrl; site.isNotEmpty())
-        bb::openWebLink (site + "/dashboard");
+        (void) bb::openWebLink (site + "/dashboard", browserLauncher);
 }
 
 //==============================================================================

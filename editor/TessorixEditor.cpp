@@ -172,7 +172,7 @@ TessorixEditor::~TessorixEditor()
 
     // An offer on screen is offered again by the next window.
     if (updateOverlay.isVisible())
-        bb::UpdateChecker::instance().requeueResult (updateOverlay.offer);
+        bb::UpdateChecker::instance().requeueResult (updateOverlay.getOffer());
     updateOverlay.onDismiss = nullptr;
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)

@@ -3,13 +3,13 @@
 #include "core/TessorixProcessor.h"
 #include "editor/EditorLayout.h"
 #include "editor/ModSlider.h"
-#include "editor/Placeholders.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetOverlay.h"
 #include "editor/SaveOverlay.h"
 #include "editor/sections/FlubberVisualizer.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
+#include "editor/UpdateOverlay.h"
 #include "editor/sections/CarrierSection.h"
 #include "editor/sections/FilterSection.h"
 #include "editor/sections/GlobalSection.h"
@@ -223,7 +223,9 @@ private:
     bool presetOverlayVisible = false;
     SaveOverlay saveOverlay { audioProcessor };
     bool saveOverlayVisible = false;
-    PlaceholderUpdateOverlay updateOverlay;
+    /** Starts the browser on a checked link (the account page, the update's download page). */
+    bb::BrowserLauncher browserLauncher = bb::startXdgOpen;
+    UpdateOverlay updateOverlay { bb::UpdateChecker::instance(), [this] (const juce::String& url) { return browserLauncher (url); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessorixEditor)
 };

@@ -1,5 +1,8 @@
 #include "online/SafeLink.h"
 
+#include "core/LogFile.h"
+#include "online/ServiceJson.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -86,11 +89,20 @@ bool isSafeWebLink (const juce::String& url)
     return isValidAuthority (end >= 0 ? rest.substring (0, end) : rest);
 }
 
-bool openWebLink (const juce::String& url)
+bool openWebLink (const juce::String& url, const BrowserLauncher& launch)
 {
     if (! isSafeWebLink (url))
+    {
+        LogFile::instance().write (LogFile::warning, "Web link refused (not a strictly formed https link): "
+                                                         + cleanServiceText (url, 200));
         return false;
+    }
 
+    return launch != nullptr && launch (url);
+}
+
+bool startXdgOpen (const juce::String& url)
+{
     const auto program = findXdgOpen();
 
     if (program.empty())

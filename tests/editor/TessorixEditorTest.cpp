@@ -3,6 +3,7 @@
 // the UI zoom. Ticks are direct calls of the timer callback.
 
 #include "EditorTestSupport.h"
+#include "../online/OnlineTestSupport.h"
 
 #include "core/TessorixProcessor.h"
 #include "editor/EditorPreferences.h"
@@ -29,7 +30,7 @@ struct TessorixEditorTestAccess
     juce::Component& presetOverlay()      { return editor.presetOverlay; }
     juce::Component& saveOverlay()        { return editor.saveOverlay; }
     PresetBrowser& presetBar()            { return editor.presetBar; }
-    PlaceholderUpdateOverlay& updateOverlay() { return editor.updateOverlay; }
+    UpdateOverlay& updateOverlay()      { return editor.updateOverlay; }
     juce::Label& statusToast()            { return editor.statusToast; }
     juce::Label& badge()                  { return editor.newerVersionBadge; }
     juce::Label& algorithmLabel()         { return editor.algorithmLabel; }
@@ -46,6 +47,7 @@ struct TessorixEditorTestAccess
     juce::TextButton& octaveDown()        { return editor.octaveDownButton; }
     juce::TextButton& octaveUp()          { return editor.octaveUpButton; }
     float hostScale() const               { return editor.hostScale; }
+    bb::BrowserLauncher& browserLauncher() { return editor.browserLauncher; }
 
     void tick (int times = 1)
     {
@@ -370,7 +372,7 @@ TEST_F (EditorTest, AnUpdateOfferOnScreenIsOfferedAgainByTheNextWindow)
     access->tick();
     EXPECT_TRUE (access->updateOverlay().isVisible());
     EXPECT_EQ (access->updateOverlay().getBounds(), editor->getLocalBounds()); // the header too
-    EXPECT_EQ (access->updateOverlay().offer.version, "9.9.9");
+    EXPECT_EQ (access->updateOverlay().getOffer().version, "9.9.9");
     EXPECT_FALSE (access->visualiser().isVisible());
 
     closeEditor();
@@ -378,7 +380,7 @@ TEST_F (EditorTest, AnUpdateOfferOnScreenIsOfferedAgainByTheNextWindow)
     EXPECT_FALSE (access->updateOverlay().isVisible());
     access->tick();
     ASSERT_TRUE (access->updateOverlay().isVisible());
-    EXPECT_EQ (access->updateOverlay().offer.version, "9.9.9");
+    EXPECT_EQ (access->updateOverlay().getOffer().version, "9.9.9");
 
     // Dismissed, it is gone for good, and the visualiser is back.
     access->updateOverlay().onDismiss();
@@ -550,6 +552,54 @@ TEST_F (EditorTest, SettingsMenuResults)
     EXPECT_EQ (getUiZoomFile().loadFileAsString(), "1.25");
     editor->handleSettingsMenuResult (0, false, 99, 1.25f); // clamped to 2.0, then fitted
     EXPECT_GE (editor->getUiZoom(), 1.0f);
+}
+
+TEST_F (EditorTest, SyncPresetsAndManageAccountReachTheServices)
+{
+    using namespace onlinetest;
+
+    const ReferenceService service;
+    ASSERT_TRUE (service.isRunning());
+    auto& gate = CloudSyncGate::instance();
+
+    // A plug-in instance signed in as "alice" on the service; its first pass runs as it starts.
+    editor.reset();
+    processor.reset();
+    const ScopedEnvironment environment { { "TESSORIX_SERVICE_URL", service.url() }, { "TESSORIX_ACCOUNT", "alice" } };
+    openEditor();
+
+    const auto passes = [&service] { return service.requests ("/v2/presets/sync").size(); };
+
+    for (int i = 0; i < 400 && (passes() < 1 || gate.isSyncInProgress()); ++i)
+        editortest::pumpMessages (25);
+
+    ASSERT_EQ (passes(), 1);
+
+    // "Sync Presets" starts another pass at once, not held back by the ten-minute rule; the
+    // spinner turns while it runs.
+    service.addFaults ("/v2/presets/sync", { bb::json::object ({ { "delay", 0.5 }, { "status", 400 } }) });
+    editor->handleSettingsMenuResult (3, false, 0, 1.0f);
+    access->tick();
+    EXPECT_TRUE (access->presetBar().getSyncIndicator().active);
+
+    for (int i = 0; i < 400 && gate.isSyncInProgress(); ++i)
+        editortest::pumpMessages (25);
+
+    access->tick();
+    EXPECT_FALSE (access->presetBar().getSyncIndicator().active);
+    EXPECT_EQ (passes(), 2);
+
+    // "Manage Account" hands the site's account page to the browser: a strictly formed https link only.
+    juce::StringArray opened;
+    access->browserLauncher() = [&opened] (const juce::String& url) { opened.add (url); return true; };
+
+    for (const auto* site : { "https://127.0.0.1:8443", "http://127.0.0.1:8080" })
+    {
+        const ScopedEnvironment siteUrl { { "TESSORIX_SITE_URL", site } };
+        editor->handleSettingsMenuResult (4, false, 0, 1.0f);
+    }
+
+    EXPECT_EQ (opened.joinIntoString ("|"), "https://127.0.0.1:8443/dashboard");
 }
 
 TEST (ZoomStepperItem, StepBoxesAndLimits)
