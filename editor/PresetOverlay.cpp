@@ -19,6 +19,18 @@ PresetOverlay::PresetOverlay (TessorixProcessor& p, PresetFilterState& f)
 {
     setWantsKeyboardFocus (false);
 
+    // The send dialog's buttons, shown while it is open. Like every control of the overlay they
+    // never take the keyboard: Return in the user name field sends.
+    sendButton.onClick = [this] { submitSend(); };
+    cancelButton.onClick = [this] { closeSendDialog(); };
+
+    for (auto* button : { &sendButton, &cancelButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        button->setMouseClickGrabsKeyboardFocus (false);
+        addChildComponent (*button);
+    }
+
     // The header's controls never take the keyboard: the arrows, Return and Escape belong to the
     // grid (a focused combo box would change the pack, a focused tab would click itself).
     packBox.setWantsKeyboardFocus (false);
@@ -168,6 +180,7 @@ void PresetOverlay::resized()
         searchField->setBounds (layout.searchField);
 
     rebuildGrid();
+    layoutSendDialog();
 }
 
 void PresetOverlay::rebuildGrid()
@@ -239,6 +252,10 @@ void PresetOverlay::scrollRowIntoView (int row)
 //==============================================================================
 void PresetOverlay::open()
 {
+    // A dialog left open when the overlay was hidden does not come back with it.
+    if (sendDialogVisible)
+        closeSendDialog();
+
     processor.scanPresets();
 
     const auto packs = processor.getPackNames();
@@ -334,12 +351,6 @@ void PresetOverlay::cloudSyncFinished (bool completed)
     repaint();
 }
 
-void PresetOverlay::openSendDialog (int presetIndex)
-{
-    // Sending a preset to another account opens its dialog here, once the online services can.
-    juce::ignoreUnused (presetIndex);
-}
-
 //==============================================================================
 void PresetOverlay::filterChanged()
 {
@@ -363,14 +374,16 @@ void PresetOverlay::updateTabColours()
     }
 }
 
-void PresetOverlay::styleSearchField()
+void PresetOverlay::styleField (juce::TextEditor* field, const juce::String& hint)
 {
-    if (searchField == nullptr)
+    if (field == nullptr)
         return;
 
-    searchField->setTextToShowWhenEmpty ("Search presets...", colourOf (ThemeColour::text).withAlpha (0.35f));
-    searchField->applyFontToAllText (monospacedFont (14.0f));
-    searchField->applyColourToAllText (searchField->findColour (juce::TextEditor::textColourId));
+    field->setTextToShowWhenEmpty (hint, colourOf (ThemeColour::text).withAlpha (0.35f));
+    field->applyFontToAllText (monospacedFont (14.0f));
+    // From the palette: applying a colour to all text also pins it as the field's own text colour,
+    // so reading it back from the field would keep the theme it was created in.
+    field->applyColourToAllText (colourOf (ThemeColour::text));
 }
 
 void PresetOverlay::setSearchVisible (bool show, bool takeFocus)
@@ -388,7 +401,7 @@ void PresetOverlay::setSearchVisible (bool show, bool takeFocus)
             searchField->setJustification (juce::Justification::centredLeft);
             TessorixLookAndFeel::styleTextEditor (*searchField);
             searchField->setFont (monospacedFont (14.0f));
-            styleSearchField();
+            styleField (searchField.get(), searchHint);
             searchField->onTextChange = [this] { searchTextChanged(); };
             searchField->onReturnKey = [this] { loadAndClose (selectedRow >= 0 ? selectedRow : firstCardRow()); };
             searchField->onEscapeKey = [this]
@@ -461,20 +474,28 @@ bool PresetOverlay::forwardArrowKey (int keyCode)
 
 void PresetOverlay::visibilityChanged()
 {
-    if (! isVisible() && searchField != nullptr && searchField->hasKeyboardFocus (true))
-        searchField->giveAwayKeyboardFocus();
+    if (isVisible())
+        return;
+
+    for (auto* field : { static_cast<juce::TextEditor*> (searchField.get()), sendField.get() })
+        if (field != nullptr && field->hasKeyboardFocus (true))
+            field->giveAwayKeyboardFocus();
 }
 
 void PresetOverlay::lookAndFeelChanged()
 {
     updateTabColours();
-    styleSearchField();
+    styleField (searchField.get(), searchHint);
+    styleField (sendField.get(), sendHint);
     repaint();
 }
 
 //==============================================================================
 bool PresetOverlay::keyPressed (const juce::KeyPress& key)
 {
+    if (sendDialogVisible)
+        return sendDialogKeyPressed (key);
+
     if (rows.empty())
         return false;
 
@@ -529,6 +550,12 @@ int PresetOverlay::hoverPartAt (juce::Point<int> point) const
 
 void PresetOverlay::mouseMove (const juce::MouseEvent& e)
 {
+    if (sendDialogVisible)
+    {
+        repaint();
+        return;
+    }
+
     const auto point = e.getPosition();
     const auto part = hoverPartAt (point);
 
@@ -554,6 +581,12 @@ void PresetOverlay::mouseExit (const juce::MouseEvent&)
 void PresetOverlay::mouseDown (const juce::MouseEvent& e)
 {
     const auto point = e.getPosition();
+
+    if (sendDialogVisible)
+    {
+        sendDialogMouseDown (point);
+        return;
+    }
 
     if (e.mods.isRightButtonDown())
     {
@@ -649,7 +682,7 @@ void PresetOverlay::mouseDoubleClick (const juce::MouseEvent& e)
     const auto row = rowAt (point);
     const auto* entry = entryOf (row);
 
-    if (entry == nullptr || row == deleteConfirmRow)
+    if (sendDialogVisible || entry == nullptr || row == deleteConfirmRow)
         return;
 
     const auto card = rows[(size_t) row].bounds;
@@ -665,6 +698,9 @@ void PresetOverlay::mouseDoubleClick (const juce::MouseEvent& e)
 
 void PresetOverlay::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
+    if (sendDialogVisible)
+        return;
+
     const auto maximum = juce::jmax (0, gridTop + contentHeight - getHeight());
     scrollOffset = juce::jlimit (0, maximum, scrollOffset - (int) (wheel.deltaY * (float) wheelPixelsPerStep));
     rebuildGrid();

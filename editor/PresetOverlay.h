@@ -26,8 +26,14 @@
     into, and the editor hands the overlay the keys that reach it. Every audition it starts gets
     its note-off, also when the overlay is destroyed mid-audition.
 
+    A right click on a user preset of the "User" pack opens the send dialog over the grid: a user
+    name field, Cancel and Send, and a status line. The name is checked here, then sent through the
+    cloud preset manager; the dialog shows the answer and closes 1400 ms after a success. Each
+    opening and each send has a number of its own, so an answer or a delayed close that belongs to
+    an earlier one is only logged and never touches a newer dialog.
+
     Message thread only. PresetOverlay.cpp holds the layout and the behaviour, PresetOverlayPaint.cpp
-    the drawing.
+    the drawing, PresetOverlaySend.cpp the send dialog.
 */
 class PresetOverlay : public juce::Component,
                       private juce::Timer,
@@ -61,13 +67,23 @@ public:
         std::array<juce::Rectangle<int>, 9> tabs;
     };
 
+    /** Where the send dialog's pieces go (in the overlay's coordinates): a panel 360 wide at most
+        and 180 high, centred, kept 12 pixels below the grid's top. */
+    struct SendDialogLayout
+    {
+        juce::Rectangle<int> panel, title, field, cancel, send;
+    };
+
     static HeaderLayout computeHeaderLayout (juce::Rectangle<int> bounds);
+    static SendDialogLayout computeSendDialogLayout (juce::Rectangle<int> bounds, int gridTop);
     static Grid layoutGrid (const PresetBrowseList&, juce::Rectangle<int> bounds, bool searchShown, int scrollOffset);
 
     static constexpr int columns = 4;
     static constexpr int cardHeight = 48;
     static constexpr int lineHeight = 56;
     static constexpr int auditionMs = 350;
+    static constexpr int sendCloseDelayMs = 1400;
+    static constexpr juce::uint32 sendErrorColour = 0xffb4483f;
 
     /** "All" followed by the eight categories: the tabs' texts. */
     static const juce::StringArray& getCategoryTabNames();
@@ -138,12 +154,26 @@ private:
     void setSearchVisible (bool show, bool takeFocus);
     void searchTextChanged();
     bool forwardArrowKey (int keyCode);
-    void openSendDialog (int presetIndex);
     void answerDeleteQuestion (juce::Point<int>);
     void updateTabColours();
-    void styleSearchField();
+    /** The search or user-name field's hint, font and text colour from the current palette. */
+    static void styleField (juce::TextEditor*, const juce::String& hint);
+    static constexpr const char* searchHint = "Search presets...";
+    static constexpr const char* sendHint = "username";
 
     const PresetEntry* entryOf (int row) const;
+
+    // The send dialog (PresetOverlaySend.cpp)
+    void openSendDialog (int presetIndex);
+    void closeSendDialog();
+    void submitSend();
+    void layoutSendDialog();
+    void paintSendDialog (juce::Graphics&) const;
+    void sendDialogMouseDown (juce::Point<int>);
+    bool sendDialogKeyPressed (const juce::KeyPress&);
+
+    /** The answer to the send numbered `generation`, to `recipient`. */
+    void handleSendResult (bool ok, const juce::String& message, const juce::String& recipient, int generation);
 
     void paintCard (juce::Graphics&, int row, juce::Point<int> mouse) const;
     void paintDivider (juce::Graphics&, juce::Rectangle<int>) const;
@@ -171,6 +201,16 @@ private:
     bool previewPlaying = false;
     PresetIdentity openingIdentity;
     int deleteConfirmRow = -1;
+
+    // The send dialog
+    bool sendDialogVisible = false;
+    juce::String sendPresetUuid, sendPresetName, sendStatus;
+    bool sendBusy = false;
+    bool sendStatusIsError = false;
+    int sendGeneration = 0;             // counts openings, closings and sends: what a late answer is checked against
+    std::unique_ptr<juce::TextEditor> sendField;
+    juce::Rectangle<int> sendPanelArea, sendFieldArea, sendButtonArea, cancelButtonArea;
+    juce::TextButton sendButton { "Send" }, cancelButton { "Cancel" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetOverlay)
 };

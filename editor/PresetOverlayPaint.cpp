@@ -99,6 +99,8 @@ void PresetOverlay::paint (juce::Graphics& g)
                 paintCard (g, i, lastMousePosition);
         }
     }
+
+    paintSendDialog (g);
 }
 
 void PresetOverlay::paintDivider (juce::Graphics& g, juce::Rectangle<int> area) const

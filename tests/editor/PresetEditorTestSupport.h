@@ -134,4 +134,15 @@ struct PresetOverlayTestAccess
     static int timerInterval (PresetOverlay& o)                      { return static_cast<juce::Timer&> (o).getTimerInterval(); }
     static void setHover (PresetOverlay& o, juce::Point<int> p)      { o.mouseMove (editortest::mouseEventAtPixel (o, p, {})); }
     static void scrollIntoView (PresetOverlay& o, int row)           { o.scrollRowIntoView (row); }
+
+    // The send dialog
+    static bool sendDialogVisible (const PresetOverlay& o)           { return o.sendDialogVisible; }
+    static bool sendBusy (const PresetOverlay& o)                    { return o.sendBusy; }
+    static bool sendStatusIsError (const PresetOverlay& o)           { return o.sendStatusIsError; }
+    static const juce::String& sendStatus (const PresetOverlay& o)   { return o.sendStatus; }
+    static const juce::String& sendPresetName (const PresetOverlay& o) { return o.sendPresetName; }
+    static juce::TextEditor* sendField (PresetOverlay& o)            { return o.sendField.get(); }
+    static juce::TextButton& sendButton (PresetOverlay& o)           { return o.sendButton; }
+    static juce::TextButton& cancelButton (PresetOverlay& o)         { return o.cancelButton; }
+    static juce::Rectangle<int> sendPanel (const PresetOverlay& o)   { return o.sendPanelArea; }
 };

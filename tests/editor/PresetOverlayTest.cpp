@@ -603,6 +603,7 @@ TEST_F (PresetOverlayTest, Snapshots)
 
         click (Access::searchToggle (*overlay).getCentre());
         typeSearch ("bass");
+        EXPECT_EQ (Access::searchField (*overlay)->findColour (juce::TextEditor::textColourId), themePalette[ThemeColour::text]);
         Access::tab (*overlay, 1).onClick();
         writeSnapshot (paintToImage (*overlay), "preset-overlay", "bass-search");
 
