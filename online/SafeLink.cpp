@@ -111,6 +111,8 @@ bool startXdgOpen (const juce::String& url)
     // Everything the child needs is built before the fork: after it, only async-signal-safe calls.
     const auto link = url.toStdString();
     char* const argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (link.c_str()), nullptr };
+    const auto openMax = ::sysconf (_SC_OPEN_MAX);
+    const int lastDescriptor = (int) (openMax > 0 ? juce::jmin (openMax, 65536L) : 1024L) - 1;
 
     // Two forks, so that xdg-open (and a browser it may wait for) is no child of the host's
     // process and leaves no zombie behind.
@@ -123,6 +125,13 @@ bool startXdgOpen (const juce::String& url)
         if (grandchild == 0)
         {
             ::setsid();
+
+            // The host's descriptors (audio devices, sockets, open files) are not for the browser
+            // to keep for as long as it runs.
+            if (::close_range (3, ~0u, 0) != 0)
+                for (int fd = 3; fd <= lastDescriptor; ++fd)
+                    ::close (fd);
+
             ::execv (argv[0], argv);
             ::_exit (127);
         }

@@ -17,7 +17,8 @@ bool isSafeWebLink (const juce::String& url);
 
 /** Runs xdg-open with the link as its one argument, without a shell (on Linux,
     juce::URL::launchInDefaultBrowser passes the link through /bin/sh), detached from this process.
-    It checks nothing: links go through openWebLink. False when xdg-open could not be started. */
+    It inherits none of this process's descriptors but the standard three. It checks nothing: links
+    go through openWebLink. False when xdg-open could not be started. */
 bool startXdgOpen (const juce::String& url);
 
 /** Opens a link in the default browser when it is a safe link, through `launch` (tests pass their

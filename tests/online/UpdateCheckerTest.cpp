@@ -3,6 +3,9 @@
 #include "online/SafeLink.h"
 #include "online/UpdateChecker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace onlinetest;
 
 namespace
@@ -97,6 +100,44 @@ TEST (UpdateChecker, OnlyStrictlyFormedHttpsLinksAreKept)
     EXPECT_FALSE (bb::isSafeWebLink ("https://brellmar.example/\n"));
     EXPECT_FALSE (bb::isSafeWebLink ("https://brellmar.example/" + juce::String::repeatedString ("a", 2048)));
     EXPECT_FALSE (bb::openWebLink ("https://brellmar.example/$(id)"));
+}
+
+TEST (UpdateChecker, TheBrowserGetsTheLinkAsOneArgumentAndNoneOfTheHostsFiles)
+{
+    // A stand-in xdg-open on PATH writes down its arguments and its open descriptors.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto report = folder.getFile().getChildFile ("report.txt");
+    const auto script = folder.getFile().getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                         "{ echo \"$#\"; echo \"$1\"; ls /proc/$$/fd; } > \"$0.tmp\"\n"
+                                         "mv \"$0.tmp\" \"" + report.getFullPathName() + "\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    // A descriptor of the host's that is not closed on exec, as many are.
+    const int hostFile = ::dup2 (::open ("/dev/null", O_RDONLY), 200);
+    ASSERT_EQ (hostFile, 200);
+
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (folder.getFile().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    const juce::String link ("https://brellmar.example/a b;$(touch pwned)");
+    const auto started = bb::startXdgOpen (link);
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    ASSERT_TRUE (started);
+
+    for (int i = 0; i < 500 && ! report.existsAsFile(); ++i)
+        juce::Thread::sleep (10);
+
+    juce::StringArray lines;
+    lines.addLines (report.loadFileAsString());
+    ::close (hostFile);
+
+    ASSERT_GE (lines.size(), 3) << report.loadFileAsString();
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], link);
+    EXPECT_FALSE (lines.contains ("200")) << report.loadFileAsString();
+    EXPECT_TRUE (lines.contains ("2"));
 }
 
 TEST (UpdateChecker, ManifestParsing)
