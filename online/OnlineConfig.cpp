@@ -67,7 +67,8 @@ OnlineConfig OnlineConfig::forUrls (const juce::String& serviceUrl, const juce::
     config.appDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                                .getChildFile ("Brellmar")
                                .getChildFile ("Tessorix");
-    config.syncLockName = "BrellmarTessorixCloudSync-" + juce::String ((juce::int64) getuid());
+    config.syncLockName = "BrellmarTessorixCloudSync-" + juce::String ((juce::int64) getuid()) + "-"
+                        + juce::String::toHexString (config.appDataFolder.getFullPathName().hashCode64());
     config.now = [] { return juce::Time::currentTimeMillis(); };
     config.sleep = bb::sleepUnlessStopped;
     config.postToMessageThread = [] (std::function<void()> f) { juce::MessageManager::callAsync (std::move (f)); };

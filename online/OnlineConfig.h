@@ -41,9 +41,10 @@ struct OnlineConfig
     std::size_t maxAnswerBytes = 16 * 1024 * 1024;      ///< larger answers count as no answer
     int retryBaseMs = 500;                              ///< first wait of the retry back-off
 
-    // Sync passes of this user's other processes are kept out by a lock file in a folder every
-    // user shares: its name carries the user id. A pass tries to take it this many times, 100 ms
-    // each, before it gives up.
+    // Sync passes of this user's other processes on the same presets folder are kept out by a lock
+    // file in a folder every user shares: its name carries the user id and a hash of the
+    // application-data folder's path. A pass tries to take it this many times, 100 ms each, before
+    // it gives up.
     juce::String syncLockName;
     int syncLockAttempts = 150;
 
