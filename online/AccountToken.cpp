@@ -5,6 +5,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace bb::accounttoken
 {
@@ -17,6 +19,45 @@ bool isTokenCharacter (juce::juce_wchar c) noexcept
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
         || c == '.' || c == '_' || c == '-';
+}
+
+std::string readSystemFile (const char* path)
+{
+    std::ifstream in (path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/** This machine's identity, from the same data that juce::SystemStats::getUniqueDeviceID combines
+    (the board serial or else the BIOS fields, then the processor's family, model, name and vendor),
+    but read from the files themselves. JUCE runs `cat` and `lscpu` as child processes, and its
+    child allocates between fork and exec: in a process with other threads (every host; the sync
+    thread asks for the key) that child can hang for ever, and the thread waiting for it with it. */
+juce::String deviceIdentity()
+{
+    const auto read = [] (const char* path) { return juce::String::fromUTF8 (readSystemFile (path).c_str()); };
+
+    auto data = read ("/sys/class/dmi/id/board_serial");
+
+    if (data.isEmpty())
+        data = read ("/sys/class/dmi/id/bios_date") + read ("/sys/class/dmi/id/bios_release")
+             + read ("/sys/class/dmi/id/bios_vendor") + read ("/sys/class/dmi/id/bios_version");
+
+    juce::StringArray cpuLines;
+    cpuLines.addLines (read ("/proc/cpuinfo"));
+
+    const auto cpuField = [&cpuLines] (const char* key)
+    {
+        for (const auto& line : cpuLines)
+            if (line.upToFirstOccurrenceOf (":", false, false).trim() == key)
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+
+        return juce::String();
+    };
+
+    data += cpuField ("cpu family") + cpuField ("model") + cpuField ("model name") + cpuField ("vendor_id");
+    return data.isEmpty() ? juce::String() : juce::String ((juce::uint64) data.hashCode64());
 }
 } // namespace
 
@@ -68,7 +109,8 @@ juce::int64 readExpiryMs (const juce::String& token)
 
 juce::String machineKey()
 {
-    auto identity = juce::SystemStats::getUniqueDeviceID();
+    static const auto deviceId = deviceIdentity();
+    auto identity = deviceId;
 
     if (identity.isEmpty())
         identity = juce::SystemStats::getComputerName() + "#Tsx-1.0K";

@@ -39,10 +39,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 # The engine, voice and state tests, every editor test, every online test and the editor opened and
 # closed in a real window through the host tool once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer. The editor's test of a whole plug-in instance syncing with the
-# reference service runs in the main build only: started among this stage's parallel sanitized
-# tests, its start-up pass has twice not reached the service in time and the test then did not end
-# before ctest's limit (to be looked into; the sync itself runs here through the online tests).
+# UndefinedBehaviorSanitizer.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSORIX_SANITIZE=ON -DTESSORIX_BUILD_BENCHMARKS=OFF
 cmake --build build/asan -j "$jobs" --target tessorix_tests tessorix_editor_tests tessorix_online_tests tessorix_host_tests
@@ -50,8 +47,7 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/t
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900 \
-        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|ProcessorThreads|TableHandOver[A-Za-z]*|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.|^online\.|^host\.EditorWindow\.' \
-        -E '^editor\.EditorTest\.SyncPresetsAndManageAccountReachTheServices$'
+        -R '^(StereoDelayTest|DattorroPlateTest|LiquidRubberTest|EngineBlockTest|EngineFuzzTest|StateDocument|StateMigration|ProcessorState|ProcessorStateFuzz|PresetListThreads|ProcessorThreads|TableHandOver[A-Za-z]*|Voice[A-Za-z]*|Cases/Voice[A-Za-z]*)\.|^editor\.|^online\.|^host\.EditorWindow\.'
 
 # The tests that share objects between threads once more under ThreadSanitizer: every test suite
 # whose name ends in "Threads" (ProcessorThreads drives one processor from the host, automation,
