@@ -13,7 +13,6 @@ namespace
     constexpr float arcSpan = 1.6f * juce::MathConstants<float>::pi;
     constexpr float minimumArc = 0.05f;
 
-    juce::Colour colourOf (ThemeColour c)     { return themePalette[c]; }
 }
 
 //==============================================================================

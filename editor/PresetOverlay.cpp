@@ -5,7 +5,6 @@
 
 namespace
 {
-    juce::Colour colourOf (ThemeColour c)     { return themePalette[c]; }
 
     constexpr int wheelPixelsPerStep = 200;
     constexpr int cardGap = 8;

@@ -8,7 +8,6 @@
 
 namespace
 {
-    juce::Colour colourOf (ThemeColour c)     { return themePalette[c]; }
 
     constexpr int panelHeight = 180;
 

@@ -5,7 +5,6 @@
 
 namespace
 {
-    juce::Colour colourOf (ThemeColour c)     { return themePalette[c]; }
 
     const PresetEntry* findEntry (const std::vector<PresetEntry>& list, const std::function<bool (const PresetEntry&)>& matches)
     {

@@ -7,7 +7,6 @@
 
 namespace
 {
-    juce::Colour colourOf (ThemeColour c)       { return themePalette[c]; }
     bool isDark()                               { return themeIsDark.load (std::memory_order_relaxed); }
 
     /** The pill shape of buttons, combo boxes and text fields: inset 1 pixel, fully rounded ends. */

@@ -49,6 +49,9 @@ struct ThemePalette
 /** The current palette. Message thread only. */
 extern ThemePalette themePalette;
 
+/** A colour of the current palette. Message thread only. */
+inline juce::Colour colourOf (ThemeColour c) noexcept     { return themePalette[c]; }
+
 /** True while the dark set is active. Written on the message thread; any thread may read it. */
 extern std::atomic<bool> themeIsDark;
 

@@ -4,7 +4,6 @@
 
 namespace
 {
-    juce::Colour colourOf (ThemeColour c)     { return themePalette[c]; }
 
     constexpr int panelWidth = 500;
     constexpr int panelCorner = 14;
