@@ -2,6 +2,7 @@
 #include "core/dsp/LiquidEffect.h"
 #include "core/dsp/RubberEffect.h"
 #include "core/dsp/StereoDelay.h"
+#include "core/dsp/WanderingBands.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -422,4 +423,85 @@ TEST (LiquidRubberTest, ResetClearsTheTail)
     runInBlocks (rubber, silentB);
     EXPECT_EQ (peak (silentA.left, 0, 512), 0.0f);
     EXPECT_EQ (peak (silentB.left, 0, 512), 0.0f);
+}
+
+TEST (LiquidRubberTest, OutputDoesNotDependOnTheBlockSize)
+{
+    // Long enough for many retargets and gate changes; the left and right inputs differ.
+    const Stereo input = noise (48000, 0.8f, 7);
+
+    for (const int blockSize : { 1, 7, 64, 333, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        LiquidEffect liquid, liquidReference;
+        RubberEffect rubber, rubberReference;
+
+        for (auto* e : { &liquid, &liquidReference })
+        {
+            e->prepare (48000.0);
+            e->setParameters (2.0f, 0.7f, 0.4f, 0.6f, 0.8f);
+        }
+
+        for (auto* e : { &rubber, &rubberReference })
+        {
+            e->prepare (48000.0);
+            e->setParameters (0.4f, 0.6f, 0.7f, 0.8f, 0.5f);
+        }
+
+        Stereo a = input, b = input, c = input, d = input;
+        runInBlocks (liquid, a, blockSize);
+        runInBlocks (liquidReference, b);
+        runInBlocks (rubber, c, blockSize);
+        runInBlocks (rubberReference, d);
+
+        EXPECT_EQ (a.left, b.left);
+        EXPECT_EQ (a.right, b.right);
+        EXPECT_EQ (c.left, d.left);
+        EXPECT_EQ (c.right, d.right);
+        EXPECT_EQ (liquid.getRandomState(), liquidReference.getRandomState());
+        EXPECT_EQ (rubber.getRandomState(), rubberReference.getRandomState());
+    }
+}
+
+TEST (LiquidRubberTest, CountdownsEndWhenEachCountedDownAloneWouldEnd)
+{
+    // Renewed lengths from 1 sample up, several countdowns often ending on the same sample.
+    bb::Countdowns countdowns;
+    int alone[bb::Countdowns::size];
+    uint32_t seed = 5;
+    const auto length = [&seed] { return 1 + (int) (bb::nextRandom (seed) * (bb::nextRandom (seed) < 0.5f ? 4.0f : 300.0f)); };
+
+    for (int i = 0; i < bb::Countdowns::size; ++i)
+        countdowns.set (i, alone[i] = length());
+
+    countdowns.rearm();
+    int endings = 0;
+
+    for (int sample = 0; sample < 20000; ++sample)
+    {
+        bool anyEnded = false;
+
+        for (int& remaining : alone)
+            anyEnded = --remaining <= 0 || anyEnded;
+
+        ASSERT_EQ (countdowns.tick(), anyEnded) << "sample " << sample;
+
+        if (! anyEnded)
+            continue;
+
+        for (int i = 0; i < bb::Countdowns::size; ++i)
+        {
+            ASSERT_EQ (countdowns.hasEnded (i), alone[i] <= 0) << "sample " << sample << ", countdown " << i;
+
+            if (alone[i] <= 0)
+            {
+                countdowns.set (i, alone[i] = length());
+                ++endings;
+            }
+        }
+
+        countdowns.rearm();
+    }
+
+    EXPECT_GT (endings, 500);
 }

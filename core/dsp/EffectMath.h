@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LaneMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace bb
 {
@@ -22,12 +25,13 @@ namespace bb
     }
 
     /** tan(x) for 0 ≤ x ≤ 0.45π, the range of the filter banks' prewarped frequencies: the [7/6]
-        Padé approximant, within about 1e-7 of std::tan there. */
-    inline float fastTan (float x) noexcept
+        Padé approximant, within about 1e-7 of std::tan there. For float and Float4. */
+    template <typename T>
+    inline T fastTan (T x) noexcept
     {
-        const float x2 = x * x;
-        const float numerator = x * (135135.0f + x2 * (-17325.0f + x2 * (378.0f - x2)));
-        const float denominator = 135135.0f + x2 * (-62370.0f + x2 * (3150.0f - 28.0f * x2));
+        const T x2 = x * x;
+        const T numerator = x * (135135.0f + x2 * (-17325.0f + x2 * (378.0f - x2)));
+        const T denominator = 135135.0f + x2 * (-62370.0f + x2 * (3150.0f - 28.0f * x2));
         return numerator / denominator;
     }
 
@@ -46,14 +50,6 @@ namespace bb
     {
         if (std::abs (value) < threshold)
             value = 0.0f;
-    }
-
-    /** A level follower: the envelope rises with the attack pole and falls with the release pole. */
-    inline void followLevel (float& envelope, float x, float attack, float release) noexcept
-    {
-        const float level = std::abs (x);
-        const float a = level > envelope ? attack : release;
-        envelope = (1.0f - a) * level + a * envelope;
     }
 
     /** True when every sample of both channels has the bit pattern of +0.0. */
@@ -117,62 +113,133 @@ namespace bb
         return sampleRate < 1.0 ? 1.0 : (sampleRate > 768000.0 ? 768000.0 : sampleRate);
     }
 
-    /** The eight band-pass filters of one channel of the resonant filter banks: trapezoidal
-        state-variable filters (states ic1, ic2) sharing one damping k, laid out so that the
-        compiler can run the bands side by side. */
-    struct BandBank
+    /** Four floats from memory and back, at any alignment. */
+    inline Float4 load4 (const float* p) noexcept
+    {
+        Float4 v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    inline void store4 (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+
+    /** A float in every lane. */
+    inline Float4 splat (float value) noexcept  { return Float4 { value, value, value, value }; }
+
+    /** |x| lane by lane, as std::abs gives it (the sign bit cleared). */
+    inline Float4 absOf (Float4 x) noexcept
+    {
+        using Bits4 = uint32_t __attribute__ ((vector_size (16)));
+        return (Float4) ((Bits4) x & 0x7fffffffu);
+    }
+
+    /** A level follower, lane by lane: the envelope rises with the attack pole and falls with the
+        release pole. */
+    inline void followLevel (Float4& envelope, Float4 x, Float4 attack, Float4 release) noexcept
+    {
+        const Float4 level = absOf (x);
+        const Float4 a = level > envelope ? attack : release;
+        envelope = (1.0f - a) * level + a * envelope;
+    }
+
+    /** The eight band-pass filters of both channels of the resonant filter banks: trapezoidal
+        state-variable filters (states ic1, ic2) sharing one damping k. Each band's left and right
+        filters sit side by side (lanes b0L b0R b1L b1R …), so that a sample of both channels runs
+        as four steps of four lanes; the channels' signals travel as (left, right, left, right). */
+    struct StereoBandBank
     {
         static constexpr int numBands = 8;
+        static constexpr int numLanes = 2 * numBands;
 
-        float ic1[numBands] {};
-        float ic2[numBands] {};
+        alignas (16) float ic1[numLanes] {};
+        alignas (16) float ic2[numLanes] {};
 
         void clear() noexcept
         {
-            for (int b = 0; b < numBands; ++b)
-                ic1[b] = ic2[b] = 0.0f;
+            for (int l = 0; l < numLanes; ++l)
+                ic1[l] = ic2[l] = 0.0f;
         }
 
-        /** Filters x through every band; out[b] = band b's band-pass output. */
-        inline void process (float x, const float* __restrict g, float k, float* __restrict out) noexcept
+        /** The coefficients of the next sample from each channel's band coefficients g (bands
+            0 … 3 and 4 … 7 in two vectors) and the shared damping k. */
+        inline void setCoefficients (const Float4 (&gLeft)[2], const Float4 (&gRight)[2], float k) noexcept
         {
-            for (int b = 0; b < numBands; ++b)
+            for (int half = 0; half < 2; ++half)
             {
-                float bp, n1, n2;
-                step (x, g[b], k, ic1[b], ic2[b], bp, n1, n2);
-                ic1[b] = n1;
-                ic2[b] = n2;
-                out[b] = bp;
+                const Float4 lanes[2] { __builtin_shufflevector (gLeft[half], gRight[half], 0, 4, 1, 5),
+                                        __builtin_shufflevector (gLeft[half], gRight[half], 2, 6, 3, 7) };
+
+                for (int i = 0; i < 2; ++i)
+                {
+                    const Float4 g = lanes[i];
+                    const Float4 dl = 1.0f / ((g + k) * g + 1.0f);
+                    const int lane = 8 * half + 4 * i;
+                    store4 (d + lane, dl);
+                    store4 (gd + lane, g * dl);
+                    store4 (ggd + lane, g * g * dl);
+                }
             }
+        }
+
+        /** Filters x through every band and returns the band-pass outputs added up from band 0 to
+            band 7, both as (left, right, left, right). */
+        inline Float4 process (Float4 x) noexcept
+        {
+            return run (x, [] (Float4 bp, Float4, Float4, Float4 next1, Float4 next2, int) noexcept
+                        { return Outputs { bp, next1, next2 }; });
         }
 
         /** As process(), but a band whose gain is below 0.001 is closed: it adds nothing and its
-            states decay by 0.999 per sample. out[b] = band-pass output × gain, or 0. */
-        inline void processGated (float x, const float* __restrict g, float k,
-                                  const float* __restrict gain, float* __restrict out) noexcept
+            states decay by 0.999 per sample. An open band adds its band-pass output × gain.
+            gains holds each band's gain twice, (b0 b0 b1 b1 …). */
+        inline Float4 processGated (Float4 x, const float* __restrict gains) noexcept
         {
-            for (int b = 0; b < numBands; ++b)
+            return run (x, [gains] (Float4 bp, Float4 s1, Float4 s2, Float4 next1, Float4 next2, int lane) noexcept
             {
-                float bp, n1, n2;
-                step (x, g[b], k, ic1[b], ic2[b], bp, n1, n2);
-                const bool closed = gain[b] < 0.001f;
-                ic1[b] = closed ? flushed (ic1[b] * 0.999f) : n1;
-                ic2[b] = closed ? flushed (ic2[b] * 0.999f) : n2;
-                out[b] = closed ? 0.0f : bp * gain[b];
-            }
+                const Float4 gain = load4 (gains + lane);
+                const auto closed = gain < 0.001f;
+                const Float4 zero {};
+                return Outputs { closed ? zero : bp * gain, closed ? s1 * 0.999f : next1, closed ? s2 * 0.999f : next2 };
+            });
         }
 
     private:
-        static inline float flushed (float v) noexcept { return std::abs (v) < 1.0e-18f ? 0.0f : v; }
+        alignas (16) float d[numLanes] {};
+        alignas (16) float gd[numLanes] {};
+        alignas (16) float ggd[numLanes] {};
 
-        static inline void step (float x, float g, float k, float s1, float s2,
-                                 float& bp, float& n1, float& n2) noexcept
+        struct Outputs { Float4 out, ic1, ic2; };
+
+        static inline Float4 flushed (Float4 v) noexcept
         {
-            const float d = 1.0f / ((g + k) * g + 1.0f);
-            bp = d * s1 + g * d * (x - s2);
-            const float lp = s2 + g * d * s1 + g * g * d * (x - s2);
-            n1 = flushed (2.0f * bp - s1);
-            n2 = flushed (2.0f * lp - s2);
+            const Float4 zero {};
+            return absOf (v) < 1.0e-18f ? zero : v;
+        }
+
+        /** One sample of every band. For four lanes at a time, gate(bp, s1, s2, next1, next2, lane)
+            gives what the bands add and their next states, from their band-pass output, their
+            states and the next states of an open band; the states are flushed after it. */
+        template <typename Gate>
+        inline Float4 run (Float4 x, Gate&& gate) noexcept
+        {
+            Float4 sum {};
+
+            for (int lane = 0; lane < numLanes; lane += 4)
+            {
+                const Float4 s1 = load4 (ic1 + lane), s2 = load4 (ic2 + lane);
+                const Float4 gdl = load4 (gd + lane);
+                const Float4 bp = load4 (d + lane) * s1 + gdl * (x - s2);
+                const Float4 lp = s2 + gdl * s1 + load4 (ggd + lane) * (x - s2);
+                const Outputs o = gate (bp, s1, s2, 2.0f * bp - s1, 2.0f * lp - s2, lane);
+                store4 (ic1 + lane, flushed (o.ic1));
+                store4 (ic2 + lane, flushed (o.ic2));
+
+                // The two bands of these lanes, the lower one first.
+                sum += o.out;
+                sum += __builtin_shufflevector (o.out, o.out, 2, 3, 2, 3);
+            }
+
+            return __builtin_shufflevector (sum, sum, 0, 1, 0, 1);
         }
     };
 }

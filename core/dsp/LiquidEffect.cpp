@@ -35,8 +35,11 @@ void LiquidEffect::prepare (double newSampleRate)
         bands.startBand (b, 0.06f, 0.19f, 1.8f, randomState);
         bandGain[b] = 0.0f;
         bandGate[b] = bb::nextRandom (randomState) > 0.5f ? 1.0f : 0.0f;
-        gateCountdown[b] = WanderingBands::countdown ((0.04f + 0.14f * bb::nextRandom (randomState)) / 1.8f, sampleRate);
+        gateCountdowns.set (b, WanderingBands::countdown ((0.04f + 0.14f * bb::nextRandom (randomState)) / 1.8f, sampleRate));
     }
+
+    bands.startedAll();
+    gateCountdowns.rearm();
 }
 
 void LiquidEffect::setParameters (float rateHz, float newDepth, float newTone, float feed, float newMix) noexcept
@@ -59,64 +62,88 @@ void LiquidEffect::resetState() noexcept
     envelope[0] = envelope[1] = 0.0f;
     feedbackSample[0] = feedbackSample[1] = 0.0f;
 
-    for (auto& bank : filters)
-        bank.clear();
+    filters.clear();
 }
 
-void LiquidEffect::updateBands() noexcept
+// Inlined into both builds of process(), which a plain inline function is not.
+[[gnu::always_inline]] inline void LiquidEffect::updateBands (float k, float intervalDivisor) noexcept
 {
-    const float intervalDivisor = speed * 3.0f + 0.3f;
+    const bool bandsDue = bands.countDown();
+    const bool gatesDue = gateCountdowns.tick();
 
-    for (int b = 0; b < numBands; ++b)
+    // Due targets and gates take their random numbers band after band, each band's target first.
+    if (bandsDue || gatesDue)
     {
-        bands.advanceBand (b, tone, intervalDivisor, glide, randomState);
-
-        if (--gateCountdown[b] <= 0)
+        for (int b = 0; b < numBands; ++b)
         {
-            bandGate[b] = depth * 0.55f + 0.15f > bb::nextRandom (randomState) ? 1.0f : 0.0f;
-            gateCountdown[b] = WanderingBands::countdown ((0.03f + 0.19f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate);
+            bands.retargetIfDue (b, tone, intervalDivisor, randomState);
+
+            if (gateCountdowns.hasEnded (b))
+            {
+                bandGate[b] = depth * 0.55f + 0.15f > bb::nextRandom (randomState) ? 1.0f : 0.0f;
+                gateCountdowns.set (b, WanderingBands::countdown ((0.03f + 0.19f * bb::nextRandom (randomState)) / intervalDivisor, sampleRate));
+            }
         }
 
-        bandGain[b] += (bandGate[b] - bandGain[b]) * (bandGain[b] < bandGate[b] ? gateAttack : gateRelease);
+        bands.retargeted();
+        gateCountdowns.rearm();
+    }
+
+    bands.glideAll (glide);
+
+    const bb::Float4 attack = bb::splat (gateAttack), release = bb::splat (gateRelease);
+
+    for (int half = 0; half < numBands; half += 4)
+    {
+        const bb::Float4 gain = bb::load4 (bandGain + half), gate = bb::load4 (bandGate + half);
+        const bb::Float4 next = gain + (gate - gain) * (gain < gate ? attack : release);
+        bb::store4 (bandGain + half, next);
+        bb::store4 (laneGain + 2 * half, __builtin_shufflevector (next, next, 0, 0, 1, 1));
+        bb::store4 (laneGain + 2 * half + 4, __builtin_shufflevector (next, next, 2, 2, 3, 3));
     }
 
     // Coefficients for every band, closed ones included (they are not used while closed).
+    bb::Float4 gLeft[2], gRight[2];
     bands.computeCoefficients (0.015f, gLeft, gRight);
+    filters.setCoefficients (gLeft, gRight, k);
 }
 
-void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
+// Both channels run side by side in the lanes of one vector, (left, right, left, right).
+BB_AVX2_CLONE void LiquidEffect::process (float* left, float* right, int numSamples) noexcept
 {
     if (mix < 0.0001f)
         return;
 
-    float* channels[2] { left, right };
+    using bb::Float4;
     const float k = 1.0f / resonance;
+    const float intervalDivisor = speed * 3.0f + 0.3f;
     const float drive = (depth * 1.2f + 0.8f) * 0.125f;
+    const Float4 attack = bb::splat (envelopeAttack), release = bb::splat (envelopeRelease), one = bb::splat (1.0f);
+    Float4 level { envelope[0], envelope[1], envelope[0], envelope[1] };
+    Float4 feedback { feedbackSample[0], feedbackSample[1], feedbackSample[0], feedbackSample[1] };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        updateBands();
+        updateBands (k, intervalDivisor);
 
-        for (int c = 0; c < 2; ++c)
-        {
-            const float x = channels[c][i];
-            bb::followLevel (envelope[c], x, envelopeAttack, envelopeRelease);
+        const float noiseLeft = 2.0f * bb::nextRandom (randomState) - 1.0f;
+        const float noiseRight = 2.0f * bb::nextRandom (randomState) - 1.0f;
+        const Float4 noise { noiseLeft, noiseRight, noiseLeft, noiseRight };
 
-            const float noise = 2.0f * bb::nextRandom (randomState) - 1.0f;
-            const float v = x + noise * envelope[c] * noiseGain + feedbackSample[c] * feedbackGain;
-            const float* g = c == 0 ? gLeft : gRight;
+        const Float4 x { left[i], right[i], left[i], right[i] };
+        bb::followLevel (level, x, attack, release);
 
-            float outputs[numBands];
-            filters[c].processGated (v, g, k, bandGain, outputs);
+        const Float4 v = x + noise * level * noiseGain + feedback * feedbackGain;
+        const Float4 y = bb::fastTanhOf (drive * filters.processGated (v, laneGain));
+        feedback = bb::minOf (level * 20.0f, one) * y;
 
-            float sum = 0.0f;
-
-            for (const float contribution : outputs)
-                sum += contribution;
-
-            const float y = bb::fastTanh (drive * sum);
-            feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
-            channels[c][i] = (1.0f - mix) * x + mix * y;
-        }
+        const Float4 out = (1.0f - mix) * x + mix * y;
+        left[i] = out[0];
+        right[i] = out[1];
     }
+
+    envelope[0] = level[0];
+    envelope[1] = level[1];
+    feedbackSample[0] = feedback[0];
+    feedbackSample[1] = feedback[1];
 }

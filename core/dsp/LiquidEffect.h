@@ -34,17 +34,19 @@ public:
     float getTone() const noexcept { return tone; }
 
 private:
-    void updateBands() noexcept;
+    /** One sample of the bands: due targets and gates, glides and gains, the filter
+        coefficients for the damping k. */
+    void updateBands (float k, float intervalDivisor) noexcept;
 
     double sampleRate = 44100.0;
     float envelope[2] {};
     float envelopeAttack = 0.0f;
     float envelopeRelease = 0.0f;
-    bb::BandBank filters[2];
+    bb::StereoBandBank filters;
     bb::WanderingBands bands;
     float bandGain[numBands] {};
     float bandGate[numBands] {};
-    int gateCountdown[numBands] {};
+    bb::Countdowns gateCountdowns;
     float glide = 0.0f;
     float gateAttack = 0.0f;
     float gateRelease = 0.0f;
@@ -52,6 +54,5 @@ private:
     float feedbackGain = 0.0f, noiseGain = 0.0f, resonance = 8.0f, speed = 0.0f, depth = 0.0f, tone = 0.3f, mix = 0.0f;
     uint32_t randomState = 77777;
 
-    float gLeft[numBands] {};
-    float gRight[numBands] {};
+    alignas (16) float laneGain[2 * numBands] {};   // each band's gain twice, for the filter lanes
 };

@@ -29,6 +29,8 @@ void RubberEffect::prepare (double newSampleRate)
 
     for (int b = 0; b < numBands; ++b)
         bands.startBand (b, 0.02f, 0.08f, 3.3f, randomState);
+
+    bands.startedAll();
 }
 
 void RubberEffect::setParameters (float newTone, float stretch, float warp, float newMix, float feed) noexcept
@@ -50,46 +52,51 @@ void RubberEffect::resetState() noexcept
     envelope[0] = envelope[1] = 0.0f;
     feedbackSample[0] = feedbackSample[1] = 0.0f;
 
-    for (auto& bank : filters)
-        bank.clear();
+    filters.clear();
 }
 
-void RubberEffect::process (float* left, float* right, int numSamples) noexcept
+// Both channels run side by side in the lanes of one vector, (left, right, left, right).
+BB_AVX2_CLONE void RubberEffect::process (float* left, float* right, int numSamples) noexcept
 {
     if (mix < 0.0001f)
         return;
 
-    float* channels[2] { left, right };
+    using bb::Float4;
     const float k = 1.0f / resonance;
     const float intervalDivisor = speed * 3.0f + 0.3f;
-    float gLeft[numBands], gRight[numBands];
+    const Float4 attack = bb::splat (envelopeAttack), release = bb::splat (envelopeRelease), one = bb::splat (1.0f);
+    Float4 level { envelope[0], envelope[1], envelope[0], envelope[1] };
+    Float4 feedback { feedbackSample[0], feedbackSample[1], feedbackSample[0], feedbackSample[1] };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        for (int b = 0; b < numBands; ++b)
-            bands.advanceBand (b, tone, intervalDivisor, glide, randomState);
-
-        bands.computeCoefficients (0.025f, gLeft, gRight);
-
-        for (int c = 0; c < 2; ++c)
+        if (bands.countDown())
         {
-            const float x = channels[c][i];
-            bb::followLevel (envelope[c], x, envelopeAttack, envelopeRelease);
+            for (int b = 0; b < numBands; ++b)
+                bands.retargetIfDue (b, tone, intervalDivisor, randomState);
 
-            const float v = bb::fastTanh (x * drive) + feedbackSample[c] * feedbackGain;
-            const float* g = c == 0 ? gLeft : gRight;
-
-            float outputs[numBands];
-            filters[c].process (v, g, k, outputs);
-
-            float sum = 0.0f;
-
-            for (const float bp : outputs)
-                sum += bp;
-
-            const float y = bb::fastTanh (sum * 0.125f * 1.2f);
-            feedbackSample[c] = std::min (envelope[c] * 20.0f, 1.0f) * y;
-            channels[c][i] = (1.0f - mix) * x + mix * y;
+            bands.retargeted();
         }
+
+        bands.glideAll (glide);
+        bb::Float4 gLeft[2], gRight[2];
+        bands.computeCoefficients (0.025f, gLeft, gRight);
+        filters.setCoefficients (gLeft, gRight, k);
+
+        const Float4 x { left[i], right[i], left[i], right[i] };
+        bb::followLevel (level, x, attack, release);
+
+        const Float4 v = bb::fastTanhOf (x * drive) + feedback * feedbackGain;
+        const Float4 y = bb::fastTanhOf (filters.process (v) * 0.125f * 1.2f);
+        feedback = bb::minOf (level * 20.0f, one) * y;
+
+        const Float4 out = (1.0f - mix) * x + mix * y;
+        left[i] = out[0];
+        right[i] = out[1];
     }
+
+    envelope[0] = level[0];
+    envelope[1] = level[1];
+    feedbackSample[0] = feedback[0];
+    feedbackSample[1] = feedback[1];
 }

@@ -35,7 +35,7 @@ private:
     float envelope[2] {};
     float envelopeAttack = 0.0f;
     float envelopeRelease = 0.0f;
-    bb::BandBank filters[2];
+    bb::StereoBandBank filters;
     bb::WanderingBands bands;
     float glide = 0.0f;
     float feedbackSample[2] {};

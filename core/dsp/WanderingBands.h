@@ -7,6 +7,41 @@
 
 namespace bb
 {
+/** Eight countdowns in samples that run together: a sample costs one comparison until the first
+    of them ends. */
+class Countdowns
+{
+public:
+    static constexpr int size = 8;
+
+    /** Countdown i ends after the given number of samples from now (at least one). Call rearm()
+        once the countdowns are set. */
+    void set (int i, int samples) noexcept  { endsAt[i] = clock + samples; }
+
+    /** Brings the countdowns up to date after set(). */
+    void rearm() noexcept
+    {
+        for (int i = 0; i < size; ++i)
+            endsAt[i] -= clock;
+
+        clock = 0;
+        firstEnd = endsAt[0];
+
+        for (int i = 1; i < size; ++i)
+            firstEnd = std::min (firstEnd, endsAt[i]);
+    }
+
+    /** Counts one sample down on every countdown; true when one has ended (hasEnded() tells which). */
+    bool tick() noexcept  { return ++clock >= firstEnd; }
+
+    bool hasEnded (int i) const noexcept  { return endsAt[i] <= clock; }
+
+private:
+    int endsAt[size] {};   // in samples after the last rearm()
+    int clock = 0;         // samples since the last rearm()
+    int firstEnd = 0;
+};
+
 /** The moving centres of the Liquid and Rubber filter banks. Each of the eight bands glides
     towards a target frequency that a countdown replaces at random within the band's own range
     (scaled by the tone), and gives the trapezoidal filter coefficient of both channels, the
@@ -14,7 +49,8 @@ namespace bb
 class WanderingBands
 {
 public:
-    static constexpr int numBands = BandBank::numBands;
+    static constexpr int numBands = StereoBandBank::numBands;
+    static_assert (numBands == Countdowns::size);
 
     /** Each band's range in Hz (before the tone scales it), and how far apart its new targets
         come: minimum + spread × a random number, in seconds at speed 1. */
@@ -39,40 +75,62 @@ public:
     }
 
     /** Band b starts at a random frequency of its range and first retargets after
-        (firstMinimum + firstSpread × a random number) / firstSpeed seconds. */
+        (firstMinimum + firstSpread × a random number) / firstSpeed seconds. Once every band has
+        started, call startedAll(). */
     void startBand (int b, float firstMinimum, float firstSpread, float firstSpeed, uint32_t& random) noexcept
     {
         frequency[b] = target[b] = logUniform (lowest[b], highest[b], nextRandom (random));
-        retargetCountdown[b] = countdown ((firstMinimum + firstSpread * nextRandom (random)) / firstSpeed, sampleRate);
+        retargets.set (b, countdown ((firstMinimum + firstSpread * nextRandom (random)) / firstSpeed, sampleRate));
     }
 
-    /** One sample of band b: a new target when its countdown ends, then a glide step. */
-    void advanceBand (int b, float tone, float speed, float glide, uint32_t& random) noexcept
+    void startedAll() noexcept  { retargets.rearm(); }
+
+    /** Counts one sample down towards each band's next target; true when a band's target is
+        due: call retargetIfDue() for every band, then retargeted(). */
+    bool countDown() noexcept  { return retargets.tick(); }
+
+    /** A new target for band b when its countdown has ended. Due bands take their random
+        numbers in band order. */
+    void retargetIfDue (int b, float tone, float speed, uint32_t& random) noexcept
     {
-        if (--retargetCountdown[b] <= 0)
+        if (! retargets.hasEnded (b))
+            return;
+
+        // The lower limit wins over the upper one, which only matters at absurdly low rates.
+        const float lo = std::max (std::min (tone * lowest[b], 0.4f * rate), 40.0f);
+        const float hi = std::max (std::min (tone * highest[b], 0.45f * rate), lo + 20.0f);
+        target[b] = logUniform (lo, hi, nextRandom (random));
+        retargets.set (b, countdown ((minimum + spread * nextRandom (random)) / speed, sampleRate));
+    }
+
+    void retargeted() noexcept  { retargets.rearm(); }
+
+    /** One glide step of every band towards its target. */
+    void glideAll (float glide) noexcept
+    {
+        for (int half = 0; half < numBands; half += 4)
         {
-            // The lower limit wins over the upper one, which only matters at absurdly low rates.
-            const float lo = std::max (std::min (tone * lowest[b], 0.4f * rate), 40.0f);
-            const float hi = std::max (std::min (tone * highest[b], 0.45f * rate), lo + 20.0f);
-            target[b] = logUniform (lo, hi, nextRandom (random));
-            retargetCountdown[b] = countdown ((minimum + spread * nextRandom (random)) / speed, sampleRate);
+            const Float4 f = load4 (frequency + half);
+            store4 (frequency + half, f + (load4 (target + half) - f) * glide);
         }
-
-        frequency[b] += (target[b] - frequency[b]) * glide;
     }
 
-    /** The coefficient of every band for each channel; detune sets how far the right channel's
-        bands move (relative to the frequency). The upper bound wins so that the filters stay
-        below Nyquist at any rate. */
-    void computeCoefficients (float detune, float* gLeft, float* gRight) const noexcept
+    /** The coefficient of every band for each channel, bands 0 … 3 and 4 … 7 in two vectors;
+        detune sets how far the right channel's bands move (relative to the frequency). The upper
+        bound wins so that the filters stay below Nyquist at any rate. */
+    void computeCoefficients (float detune, Float4 (&gLeft)[2], Float4 (&gRight)[2]) const noexcept
     {
-        for (int b = 0; b < numBands; ++b)
+        using Int4 = int __attribute__ ((vector_size (16)));
+        const Int4 even { 1, 0, 1, 0 };   // the right channel's bands 0, 2, 4, 6 move down
+        const Float4 floorHz = splat (30.0f), limit = splat (nyquistLimit);
+
+        for (int half = 0; half < 2; ++half)
         {
-            const float w = std::min (std::max (frequency[b], 30.0f), nyquistLimit) * piOverRate;
-            const float t = fastTan (w);
-            const float shift = (t * t + 1.0f) * w * detune;
-            gLeft[b] = t;
-            gRight[b] = b % 2 == 0 ? t - shift : t + shift;
+            const Float4 w = minOf (maxOf (load4 (frequency + 4 * half), floorHz), limit) * piOverRate;
+            const Float4 t = fastTan (w);
+            const Float4 shift = (t * t + 1.0f) * w * detune;
+            gLeft[half] = t;
+            gRight[half] = even ? t - shift : t + shift;
         }
     }
 
@@ -90,6 +148,6 @@ private:
 
     float frequency[numBands] {};
     float target[numBands] {};
-    int retargetCountdown[numBands] {};
+    Countdowns retargets;
 };
 } // namespace bb
