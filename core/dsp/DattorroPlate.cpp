@@ -57,6 +57,7 @@ void DattorroPlate::prepare (double newSampleRate)
 
     lfoIncrement = 1.0 / sampleRate;
     lfoPhase = 0.0;
+    modulationHold = 0;
     silenceGate.prepare (sampleRate);
     reset();
 }
@@ -101,6 +102,21 @@ void DattorroPlate::skip (int numSamples) noexcept
 
     lfoPhase += (double) numSamples * lfoIncrement;
     lfoPhase -= std::floor (lfoPhase);
+    modulationHold = 0;
+}
+
+void DattorroPlate::updateModulation() noexcept
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double m = -16.0 * std::sin (twoPi * lfoPhase);
+    modulationSamples = (int) m;
+
+    // The modulation changes at whole numbers only, and moves by at most 16 × 2π × the phase
+    // increment a sample, so it keeps its value while it cannot have reached the nearest whole
+    // number. The margin covers the rounding of the sine and of the phase sums many times over.
+    const double distance = std::min (m - std::floor (m), std::ceil (m) - m) - 1.0e-9;
+    const double samples = distance / (16.0 * twoPi * 1.0001 * lfoIncrement);
+    modulationHold = samples >= 1.0 ? (int) std::min (samples, 1.0e6) : 0;
 }
 
 float DattorroPlate::runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept
@@ -146,7 +162,6 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         return;
     }
 
-    constexpr double twoPi = 6.283185307179586;
     DelayLine* const leftDiffusers = diffusers;
     DelayLine* const rightDiffusers = diffusers + 4;
     const float gains[4] { diffusion1, diffusion1, diffusion2, diffusion2 };
@@ -179,7 +194,10 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         if (lfoPhase >= 1.0)
             lfoPhase -= 1.0;
 
-        const int o = (int) (-16.0 * std::sin (twoPi * lfoPhase));
+        if (--modulationHold < 0)
+            updateModulation();
+
+        const int o = modulationSamples;
 
         bb::flushTiny (crossLeft, 1.0e-20f);
         bb::flushTiny (crossRight, 1.0e-20f);

@@ -46,6 +46,10 @@ private:
         delay B hands to the other half. */
     float runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept;
 
+    /** The tank's modulation in whole samples from the phase, and for how many of the following
+        samples it is sure to stay the same. */
+    void updateModulation() noexcept;
+
     bool isStateZero() const noexcept;
 
     double sampleRate = 44100.0;
@@ -55,6 +59,8 @@ private:
     float dampLeft = 0.0f, dampRight = 0.0f;
     double lfoPhase = 0.0;
     double lfoIncrement = 1.0 / 44100.0;
+    int modulationSamples = 0;
+    int modulationHold = 0;   // samples after the current one that keep the modulation
     float decay = 0.3f, damping = 0.05f, diffusion1 = 0.75f, diffusion2 = 0.625f, mix = 0.0f, width = 1.0f;
     int preDelaySamples = 0;
     DelayLine preDelayLeft, preDelayRight;

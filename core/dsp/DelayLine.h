@@ -41,15 +41,11 @@ struct DelayLine
         return bb::isAllZero (samples.data(), length);
     }
 
-    /** The sample written `distance` samples before the current position. */
+    /** The sample written `distance` samples (0 … length) before the current position. */
     float readBack (int distance) const noexcept
     {
-        int index = position - distance;
-
-        while (index < 0)
-            index += length;
-
-        return samples[(size_t) index];
+        const int index = position - distance;
+        return samples[(size_t) (index < 0 ? index + length : index)];
     }
 
     /** The line `distance` samples (1 … length − 1, fractional) before the current position,
@@ -75,9 +71,7 @@ struct DelayLine
     void push (float value) noexcept
     {
         samples[(size_t) position] = value;
-
-        if (++position >= length)
-            position = 0;
+        position = position + 1 < length ? position + 1 : 0;
     }
 
     /** An allpass step with gain g on this line; reads `delay` samples back (1 … length). */
