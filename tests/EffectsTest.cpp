@@ -268,6 +268,35 @@ TEST (DattorroPlateTest, RaisingThePreDelayReplaysNoOldAudio)
     EXPECT_LE (peak (after.left, 0, 24000), tailBefore * 2.0f + 1.0e-12f);
 }
 
+TEST (DattorroPlateTest, OutputDoesNotDependOnTheBlockSize)
+{
+    // Two seconds: every line and output tap comes round its end many times. A pre-delay of one
+    // sample reads what the block itself wrote just before.
+    const Stereo input = noise (88200, 0.8f, 3);
+
+    for (const float preDelayMs : { 0.0f, 1000.0f / 44100.0f, 200.0f })
+    {
+        Stereo reference = input;
+        DattorroPlate referencePlate;
+        referencePlate.prepare (44100.0);
+        referencePlate.setParameters (0.9f, 0.3f, 0.7f, 0.8f, preDelayMs);
+        runInBlocks (referencePlate, reference);
+
+        for (const int blockSize : { 1, 100, 4096 })
+        {
+            SCOPED_TRACE (testing::Message() << "pre-delay " << preDelayMs << " ms, blocks of " << blockSize);
+            Stereo s = input;
+            DattorroPlate plate;
+            plate.prepare (44100.0);
+            plate.setParameters (0.9f, 0.3f, 0.7f, 0.8f, preDelayMs);
+            runInBlocks (plate, s, blockSize);
+
+            EXPECT_EQ (s.left, reference.left);
+            EXPECT_EQ (s.right, reference.right);
+        }
+    }
+}
+
 TEST (DattorroPlateTest, SilenceDetectionChangesNothingAndSleeps)
 {
     juce::ScopedNoDenormals noDenormals;

@@ -119,23 +119,55 @@ void DattorroPlate::updateModulation() noexcept
     modulationHold = samples >= 1.0 ? (int) std::min (samples, 1.0e6) : 0;
 }
 
-float DattorroPlate::runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept
+namespace
 {
+    /** An allpass step on a line that is read where it is written (a delay of its whole length). */
+    inline float allpassAt (float* sample, float x, float g) noexcept
+    {
+        const float d = *sample;
+        const float v = x + g * d;
+        *sample = v;
+        return d - g * v;
+    }
+
+    /** A line read or written at index, which moves on by one a sample: a pointer to it, and
+        numSamples held to the samples before it reaches the end of the line. */
+    inline float* pointerAt (DelayLine& line, int index, int& numSamples) noexcept
+    {
+        numSamples = std::min (numSamples, line.length - index);
+        return line.samples.data() + index;
+    }
+
+    /** The index `distance` samples (0 … length) before index. */
+    inline int indexBack (const DelayLine& line, int index, int distance) noexcept
+    {
+        const int back = index - distance;
+        return back < 0 ? back + line.length : back;
+    }
+}
+
+float DattorroPlate::runTankHalf (const TankHalf& half, float input, int modulation, float& dampState,
+                                  float* const* lines, int s) noexcept
+{
+    // The modulated allpass reads up to 16 samples nearer than its length.
     auto& ap1 = tank[half.allpass1];
     const int delay = std::clamp (ap1.length + modulation, 1, ap1.length);
-    const float t = ap1.allpass (input, -0.75f, delay);
+    const int written = ap1.position + s;
+    const float d = ap1.samples[(size_t) indexBack (ap1, written, delay)];
+    const float v = input + -0.75f * d;
+    ap1.samples[(size_t) written] = v;
+    const float t = d - -0.75f * v;
 
-    auto& lineA = tank[half.delayA];
-    const float q = lineA.readBack (lineA.length);
-    lineA.push (t);
+    float* const lineA = lines[half.delayA] + s;
+    const float q = *lineA;
+    *lineA = t;
     dampState += (q - dampState) * damping;
 
-    auto& ap2 = tank[half.allpass2];
-    const float u = ap2.allpass (dampState, 0.625f, ap2.length);
+    const float u = allpassAt (lines[half.allpass2] + s, dampState, 0.625f);
 
-    auto& lineB = tank[half.delayB];
-    const float cross = lineB.readBack (lineB.length);
-    lineB.push (u);
+    float* const lineB = lines[half.delayB] + s;
+    const float cross = *lineB;
+    *lineB = u;
     return cross;
 }
 
@@ -162,31 +194,69 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         return;
     }
 
-    DelayLine* const leftDiffusers = diffusers;
-    DelayLine* const rightDiffusers = diffusers + 4;
+    for (int done = 0; done < numSamples;)
+        done += processUntilALineEnds (left + done, right + done, numSamples - done);
+}
+
+// Every line is read and written at places that move on by one a sample, so until the first of
+// them reaches the end of its line they are plain pointers (the modulated allpasses' reads aside).
+int DattorroPlate::processUntilALineEnds (float* left, float* right, int numSamples) noexcept
+{
+    int n = numSamples;
+
+    // The pre-delay lines are always written, so raising the pre-delay never replays old audio.
+    float* const preDelayInLeft = pointerAt (preDelayLeft, preDelayLeft.position, n);
+    float* const preDelayInRight = pointerAt (preDelayRight, preDelayRight.position, n);
+    const float* preDelayOutLeft = preDelayInLeft;
+    const float* preDelayOutRight = preDelayInRight;
+
+    if (preDelaySamples > 0)
+    {
+        preDelayOutLeft = pointerAt (preDelayLeft, indexBack (preDelayLeft, preDelayLeft.position, preDelaySamples), n);
+        preDelayOutRight = pointerAt (preDelayRight, indexBack (preDelayRight, preDelayRight.position, preDelaySamples), n);
+    }
+
+    // Each diffuser and tank line is read where it is written, but the modulated allpasses.
+    float* lines[8];
+    float* diffuserAt[8];
+
+    for (int i = 0; i < 8; ++i)
+    {
+        diffuserAt[i] = pointerAt (diffusers[i], diffusers[i].position, n);
+        lines[i] = pointerAt (tank[i], tank[i].position, n);
+    }
+
+    // The output taps read after the sample's writes.
+    const float* tapAt[12];
+
+    for (int i = 0; i < 12; ++i)
+    {
+        auto& line = tank[outputTaps[i].line];
+        const int next = line.position + 1 < line.length ? line.position + 1 : 0;
+        tapAt[i] = pointerAt (line, indexBack (line, next, taps[i]), n);
+    }
+
     const float gains[4] { diffusion1, diffusion1, diffusion2, diffusion2 };
 
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < n; ++s)
     {
         const float xL = left[s];
         const float xR = right[s];
-
-        // The pre-delay lines are always written, so raising the pre-delay never replays old audio.
         float a = xL, b = xR;
 
         if (preDelaySamples > 0)
         {
-            a = preDelayLeft.readBack (preDelaySamples);
-            b = preDelayRight.readBack (preDelaySamples);
+            a = preDelayOutLeft[s];
+            b = preDelayOutRight[s];
         }
 
-        preDelayLeft.push (xL);
-        preDelayRight.push (xR);
+        preDelayInLeft[s] = xL;
+        preDelayInRight[s] = xR;
 
         for (int i = 0; i < 4; ++i)
         {
-            a = leftDiffusers[i].allpass (a, gains[i], leftDiffusers[i].length);
-            b = rightDiffusers[i].allpass (b, gains[i], rightDiffusers[i].length);
+            a = allpassAt (diffuserAt[i] + s, a, gains[i]);
+            b = allpassAt (diffuserAt[4 + i] + s, b, gains[i]);
         }
 
         lfoPhase += lfoIncrement;
@@ -205,16 +275,16 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         bb::flushTiny (dampRight, 1.0e-20f);
 
         // The left half first; the right half takes the left half's new output.
-        crossLeft = runTankHalf (leftHalf, a + decay * crossRight, -o, dampLeft);
-        crossRight = runTankHalf (rightHalf, b + decay * crossLeft, o, dampRight);
+        crossLeft = runTankHalf (leftHalf, a + decay * crossRight, -o, dampLeft, lines, s);
+        crossRight = runTankHalf (rightHalf, b + decay * crossLeft, o, dampRight, lines, s);
 
         float yL = 0.0f, yR = 0.0f;
 
         for (int i = 0; i < 6; ++i)
-            yL += outputTaps[i].sign * tank[outputTaps[i].line].readBack (taps[i]);
+            yL += outputTaps[i].sign * tapAt[i][s];
 
         for (int i = 6; i < 12; ++i)
-            yR += outputTaps[i].sign * tank[outputTaps[i].line].readBack (taps[i]);
+            yR += outputTaps[i].sign * tapAt[i][s];
 
         yL *= 0.3f;
         yR *= 0.3f;
@@ -226,4 +296,12 @@ void DattorroPlate::process (float* left, float* right, int numSamples) noexcept
         left[s] = (1.0f - mix) * xL + mix * wetL;
         right[s] = (1.0f - mix) * xR + mix * wetR;
     }
+
+    // No position went past the end of its line.
+    const auto advance = [n] (DelayLine& line) { line.position = line.position + n < line.length ? line.position + n : 0; };
+    advance (preDelayLeft);
+    advance (preDelayRight);
+    std::for_each (std::begin (diffusers), std::end (diffusers), advance);
+    std::for_each (std::begin (tank), std::end (tank), advance);
+    return n;
 }

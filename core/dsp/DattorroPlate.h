@@ -41,10 +41,16 @@ private:
     static constexpr TankHalf leftHalf { allpass1Left, delayALeft, allpass2Left, delayBLeft };
     static constexpr TankHalf rightHalf { allpass1Right, delayARight, allpass2Right, delayBRight };
 
-    /** Runs one half of the tank for a sample: the modulated allpass (its delay moved by
-        modulation samples), delay A, the damping, the second allpass and delay B. Returns what
-        delay B hands to the other half. */
-    float runTankHalf (const TankHalf& half, float input, int modulation, float& dampState) noexcept;
+    /** Runs one half of the tank for sample s of processUntilALineEnds(): the modulated allpass
+        (its delay moved by modulation samples), delay A, the damping, the second allpass and
+        delay B, the tank's lines written at lines[line][s]. Returns what delay B hands to the
+        other half. */
+    float runTankHalf (const TankHalf& half, float input, int modulation, float& dampState,
+                       float* const* lines, int s) noexcept;
+
+    /** Runs up to numSamples, and stops where a line's read or write position reaches its end;
+        returns the number of samples run. */
+    int processUntilALineEnds (float* left, float* right, int numSamples) noexcept;
 
     /** The tank's modulation in whole samples from the phase, and for how many of the following
         samples it is sure to stay the same. */

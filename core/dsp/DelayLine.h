@@ -41,13 +41,6 @@ struct DelayLine
         return bb::isAllZero (samples.data(), length);
     }
 
-    /** The sample written `distance` samples (0 … length) before the current position. */
-    float readBack (int distance) const noexcept
-    {
-        const int index = position - distance;
-        return samples[(size_t) (index < 0 ? index + length : index)];
-    }
-
     /** The line `distance` samples (1 … length − 1, fractional) before the current position,
         interpolated linearly. */
     float readInterpolated (double distance) const noexcept
@@ -72,14 +65,5 @@ struct DelayLine
     {
         samples[(size_t) position] = value;
         position = position + 1 < length ? position + 1 : 0;
-    }
-
-    /** An allpass step with gain g on this line; reads `delay` samples back (1 … length). */
-    float allpass (float x, float g, int delay) noexcept
-    {
-        const float d = readBack (delay);
-        const float v = x + g * d;
-        push (v);
-        return d - g * v;
     }
 };
