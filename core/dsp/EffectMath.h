@@ -160,41 +160,28 @@ namespace bb
                 ic1[l] = ic2[l] = 0.0f;
         }
 
-        /** The coefficients of the next sample from each channel's band coefficients g (bands
-            0 … 3 and 4 … 7 in two vectors) and the shared damping k. */
-        inline void setCoefficients (const Float4 (&gLeft)[2], const Float4 (&gRight)[2], float k) noexcept
+        /** The band coefficients g of each channel (bands 0 … 3 and 4 … 7 in two vectors) and the
+            shared damping k of one sample. */
+        struct Coefficients
         {
-            for (int half = 0; half < 2; ++half)
-            {
-                const Float4 lanes[2] { __builtin_shufflevector (gLeft[half], gRight[half], 0, 4, 1, 5),
-                                        __builtin_shufflevector (gLeft[half], gRight[half], 2, 6, 3, 7) };
-
-                for (int i = 0; i < 2; ++i)
-                {
-                    const Float4 g = lanes[i];
-                    const Float4 dl = 1.0f / ((g + k) * g + 1.0f);
-                    const int lane = 8 * half + 4 * i;
-                    store4 (d + lane, dl);
-                    store4 (gd + lane, g * dl);
-                    store4 (ggd + lane, g * g * dl);
-                }
-            }
-        }
+            Float4 gLeft[2], gRight[2];
+            float k;
+        };
 
         /** Filters x through every band and returns the band-pass outputs added up from band 0 to
             band 7, both as (left, right, left, right). */
-        inline Float4 process (Float4 x) noexcept
+        inline Float4 process (Float4 x, const Coefficients& c) noexcept
         {
-            return run (x, [] (Float4 bp, Float4, Float4, Float4 next1, Float4 next2, int) noexcept
+            return run (x, c, [] (Float4 bp, Float4, Float4, Float4 next1, Float4 next2, int) noexcept
                         { return Outputs { bp, next1, next2 }; });
         }
 
         /** As process(), but a band whose gain is below 0.001 is closed: it adds nothing and its
             states decay by 0.999 per sample. An open band adds its band-pass output × gain.
             gains holds each band's gain twice, (b0 b0 b1 b1 …). */
-        inline Float4 processGated (Float4 x, const float* __restrict gains) noexcept
+        inline Float4 processGated (Float4 x, const Coefficients& c, const float* __restrict gains) noexcept
         {
-            return run (x, [gains] (Float4 bp, Float4 s1, Float4 s2, Float4 next1, Float4 next2, int lane) noexcept
+            return run (x, c, [gains] (Float4 bp, Float4 s1, Float4 s2, Float4 next1, Float4 next2, int lane) noexcept
             {
                 const Float4 gain = load4 (gains + lane);
                 const auto closed = gain < 0.001f;
@@ -204,10 +191,6 @@ namespace bb
         }
 
     private:
-        alignas (16) float d[numLanes] {};
-        alignas (16) float gd[numLanes] {};
-        alignas (16) float ggd[numLanes] {};
-
         struct Outputs { Float4 out, ic1, ic2; };
 
         static inline Float4 flushed (Float4 v) noexcept
@@ -220,16 +203,22 @@ namespace bb
             gives what the bands add and their next states, from their band-pass output, their
             states and the next states of an open band; the states are flushed after it. */
         template <typename Gate>
-        inline Float4 run (Float4 x, Gate&& gate) noexcept
+        inline Float4 run (Float4 x, const Coefficients& c, Gate&& gate) noexcept
         {
             Float4 sum {};
 
             for (int lane = 0; lane < numLanes; lane += 4)
             {
+                // The four lanes' band coefficients, (left, right) of two bands.
+                const int half = lane / 8;
+                const Float4 g = lane % 8 == 0 ? __builtin_shufflevector (c.gLeft[half], c.gRight[half], 0, 4, 1, 5)
+                                               : __builtin_shufflevector (c.gLeft[half], c.gRight[half], 2, 6, 3, 7);
+                const Float4 d = 1.0f / ((g + c.k) * g + 1.0f);
+                const Float4 gd = g * d, ggd = g * g * d;
+
                 const Float4 s1 = load4 (ic1 + lane), s2 = load4 (ic2 + lane);
-                const Float4 gdl = load4 (gd + lane);
-                const Float4 bp = load4 (d + lane) * s1 + gdl * (x - s2);
-                const Float4 lp = s2 + gdl * s1 + load4 (ggd + lane) * (x - s2);
+                const Float4 bp = d * s1 + gd * (x - s2);
+                const Float4 lp = s2 + gd * s1 + ggd * (x - s2);
                 const Outputs o = gate (bp, s1, s2, 2.0f * bp - s1, 2.0f * lp - s2, lane);
                 store4 (ic1 + lane, flushed (o.ic1));
                 store4 (ic2 + lane, flushed (o.ic2));

@@ -66,7 +66,7 @@ void LiquidEffect::resetState() noexcept
 }
 
 // Inlined into both builds of process(), which a plain inline function is not.
-[[gnu::always_inline]] inline void LiquidEffect::updateBands (float k, float intervalDivisor) noexcept
+[[gnu::always_inline]] inline void LiquidEffect::updateBands (float intervalDivisor, bb::StereoBandBank::Coefficients& coefficients) noexcept
 {
     const bool bandsDue = bands.countDown();
     const bool gatesDue = gateCountdowns.tick();
@@ -103,9 +103,7 @@ void LiquidEffect::resetState() noexcept
     }
 
     // Coefficients for every band, closed ones included (they are not used while closed).
-    bb::Float4 gLeft[2], gRight[2];
-    bands.computeCoefficients (0.015f, gLeft, gRight);
-    filters.setCoefficients (gLeft, gRight, k);
+    bands.computeCoefficients (0.015f, coefficients);
 }
 
 // Both channels run side by side in the lanes of one vector, (left, right, left, right).
@@ -124,7 +122,9 @@ BB_AVX2_CLONE void LiquidEffect::process (float* left, float* right, int numSamp
 
     for (int i = 0; i < numSamples; ++i)
     {
-        updateBands (k, intervalDivisor);
+        bb::StereoBandBank::Coefficients coefficients;
+        coefficients.k = k;
+        updateBands (intervalDivisor, coefficients);
 
         const float noiseLeft = 2.0f * bb::nextRandom (randomState) - 1.0f;
         const float noiseRight = 2.0f * bb::nextRandom (randomState) - 1.0f;
@@ -134,7 +134,7 @@ BB_AVX2_CLONE void LiquidEffect::process (float* left, float* right, int numSamp
         bb::followLevel (level, x, attack, release);
 
         const Float4 v = x + noise * level * noiseGain + feedback * feedbackGain;
-        const Float4 y = bb::fastTanhOf (drive * filters.processGated (v, laneGain));
+        const Float4 y = bb::fastTanhOf (drive * filters.processGated (v, coefficients, laneGain));
         feedback = bb::minOf (level * 20.0f, one) * y;
 
         const Float4 out = (1.0f - mix) * x + mix * y;

@@ -34,9 +34,9 @@ public:
     float getTone() const noexcept { return tone; }
 
 private:
-    /** One sample of the bands: due targets and gates, glides and gains, the filter
-        coefficients for the damping k. */
-    void updateBands (float k, float intervalDivisor) noexcept;
+    /** One sample of the bands: due targets and gates, glides and gains; gives the filter
+        coefficients. */
+    void updateBands (float intervalDivisor, bb::StereoBandBank::Coefficients& coefficients) noexcept;
 
     double sampleRate = 44100.0;
     float envelope[2] {};

@@ -79,15 +79,15 @@ BB_AVX2_CLONE void RubberEffect::process (float* left, float* right, int numSamp
         }
 
         bands.glideAll (glide);
-        bb::Float4 gLeft[2], gRight[2];
-        bands.computeCoefficients (0.025f, gLeft, gRight);
-        filters.setCoefficients (gLeft, gRight, k);
+        bb::StereoBandBank::Coefficients coefficients;
+        coefficients.k = k;
+        bands.computeCoefficients (0.025f, coefficients);
 
         const Float4 x { left[i], right[i], left[i], right[i] };
         bb::followLevel (level, x, attack, release);
 
         const Float4 v = bb::fastTanhOf (x * drive) + feedback * feedbackGain;
-        const Float4 y = bb::fastTanhOf (filters.process (v) * 0.125f * 1.2f);
+        const Float4 y = bb::fastTanhOf (filters.process (v, coefficients) * 0.125f * 1.2f);
         feedback = bb::minOf (level * 20.0f, one) * y;
 
         const Float4 out = (1.0f - mix) * x + mix * y;

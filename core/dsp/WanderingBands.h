@@ -118,7 +118,7 @@ public:
     /** The coefficient of every band for each channel, bands 0 … 3 and 4 … 7 in two vectors;
         detune sets how far the right channel's bands move (relative to the frequency). The upper
         bound wins so that the filters stay below Nyquist at any rate. */
-    void computeCoefficients (float detune, Float4 (&gLeft)[2], Float4 (&gRight)[2]) const noexcept
+    void computeCoefficients (float detune, StereoBandBank::Coefficients& c) const noexcept
     {
         using Int4 = int __attribute__ ((vector_size (16)));
         const Int4 even { 1, 0, 1, 0 };   // the right channel's bands 0, 2, 4, 6 move down
@@ -129,8 +129,8 @@ public:
             const Float4 w = minOf (maxOf (load4 (frequency + 4 * half), floorHz), limit) * piOverRate;
             const Float4 t = fastTan (w);
             const Float4 shift = (t * t + 1.0f) * w * detune;
-            gLeft[half] = t;
-            gRight[half] = even ? t - shift : t + shift;
+            c.gLeft[half] = t;
+            c.gRight[half] = even ? t - shift : t + shift;
         }
     }
 
