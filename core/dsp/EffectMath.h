@@ -25,13 +25,12 @@ namespace bb
     }
 
     /** tan(x) for 0 ≤ x ≤ 0.45π, the range of the filter banks' prewarped frequencies: the [7/6]
-        Padé approximant, within about 1e-7 of std::tan there. For float and Float4. */
-    template <typename T>
-    inline T fastTan (T x) noexcept
+        Padé approximant, within about 1e-7 of std::tan there. */
+    inline float fastTan (float x) noexcept
     {
-        const T x2 = x * x;
-        const T numerator = x * (135135.0f + x2 * (-17325.0f + x2 * (378.0f - x2)));
-        const T denominator = 135135.0f + x2 * (-62370.0f + x2 * (3150.0f - 28.0f * x2));
+        const float x2 = x * x;
+        const float numerator = x * (135135.0f + x2 * (-17325.0f + x2 * (378.0f - x2)));
+        const float denominator = 135135.0f + x2 * (-62370.0f + x2 * (3150.0f - 28.0f * x2));
         return numerator / denominator;
     }
 
@@ -113,15 +112,13 @@ namespace bb
         return sampleRate < 1.0 ? 1.0 : (sampleRate > 768000.0 ? 768000.0 : sampleRate);
     }
 
-    /** Four floats from memory and back, at any alignment. */
+    /** Four floats from memory, at any alignment. */
     inline Float4 load4 (const float* p) noexcept
     {
         Float4 v;
         std::memcpy (&v, p, sizeof (v));
         return v;
     }
-
-    inline void store4 (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
 
     /** A float in every lane. */
     inline Float4 splat (float value) noexcept  { return Float4 { value, value, value, value }; }
@@ -145,14 +142,14 @@ namespace bb
     /** The eight band-pass filters of both channels of the resonant filter banks: trapezoidal
         state-variable filters (states ic1, ic2) sharing one damping k. Each band's left and right
         filters sit side by side (lanes b0L b0R b1L b1R …), so that a sample of both channels runs
-        as four steps of four lanes; the channels' signals travel as (left, right, left, right). */
+        as one loop over the lanes; the channels' signals travel as (left, right, left, right). */
     struct StereoBandBank
     {
         static constexpr int numBands = 8;
         static constexpr int numLanes = 2 * numBands;
 
-        alignas (16) float ic1[numLanes] {};
-        alignas (16) float ic2[numLanes] {};
+        alignas (32) float ic1[numLanes] {};
+        alignas (32) float ic2[numLanes] {};
 
         void clear() noexcept
         {
@@ -160,11 +157,11 @@ namespace bb
                 ic1[l] = ic2[l] = 0.0f;
         }
 
-        /** The band coefficients g of each channel (bands 0 … 3 and 4 … 7 in two vectors) and the
-            shared damping k of one sample. */
+        /** The band coefficients g of each channel and the shared damping k of one sample. */
         struct Coefficients
         {
-            Float4 gLeft[2], gRight[2];
+            alignas (32) float gLeft[numBands];
+            alignas (32) float gRight[numBands];
             float k;
         };
 
@@ -172,8 +169,7 @@ namespace bb
             band 7, both as (left, right, left, right). */
         inline Float4 process (Float4 x, const Coefficients& c) noexcept
         {
-            return run (x, c, [] (Float4 bp, Float4, Float4, Float4 next1, Float4 next2, int) noexcept
-                        { return Outputs { bp, next1, next2 }; });
+            return run (x, c, [] (float bp, float, float, float&, float&, int) noexcept { return bp; });
         }
 
         /** As process(), but a band whose gain is below 0.001 is closed: it adds nothing and its
@@ -181,51 +177,59 @@ namespace bb
             gains holds each band's gain twice, (b0 b0 b1 b1 …). */
         inline Float4 processGated (Float4 x, const Coefficients& c, const float* __restrict gains) noexcept
         {
-            return run (x, c, [gains] (Float4 bp, Float4 s1, Float4 s2, Float4 next1, Float4 next2, int lane) noexcept
+            return run (x, c, [gains] (float bp, float s1, float s2, float& next1, float& next2, int lane) noexcept
             {
-                const Float4 gain = load4 (gains + lane);
-                const auto closed = gain < 0.001f;
-                const Float4 zero {};
-                return Outputs { closed ? zero : bp * gain, closed ? s1 * 0.999f : next1, closed ? s2 * 0.999f : next2 };
+                const bool closed = gains[lane] < 0.001f;
+                next1 = closed ? s1 * 0.999f : next1;
+                next2 = closed ? s2 * 0.999f : next2;
+                return closed ? 0.0f : bp * gains[lane];
             });
         }
 
     private:
-        struct Outputs { Float4 out, ic1, ic2; };
+        static inline float flushed (float v) noexcept  { return std::abs (v) < 1.0e-18f ? 0.0f : v; }
 
-        static inline Float4 flushed (Float4 v) noexcept
-        {
-            const Float4 zero {};
-            return absOf (v) < 1.0e-18f ? zero : v;
-        }
-
-        /** One sample of every band. For four lanes at a time, gate(bp, s1, s2, next1, next2, lane)
-            gives what the bands add and their next states, from their band-pass output, their
-            states and the next states of an open band; the states are flushed after it. */
+        /** One sample of every band. The loops over the lanes are kept rolled so that the compiler
+            runs them as vectors (eight lanes at once in the AVX2 build). For each lane,
+            gate(bp, s1, s2, next1, next2, lane) gives what the band adds from its band-pass output
+            and may replace the next states (of an open band) it is given; the states are flushed
+            after it. */
         template <typename Gate>
         inline Float4 run (Float4 x, const Coefficients& c, Gate&& gate) noexcept
         {
+            alignas (32) float g[numLanes], out[numLanes];
+
+            #pragma GCC unroll 1
+            for (int b = 0; b < numBands; ++b)
+            {
+                g[2 * b] = c.gLeft[b];
+                g[2 * b + 1] = c.gRight[b];
+            }
+
+            const float xLeft = x[0], xRight = x[1];
+
+            #pragma GCC unroll 1
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                const float gl = g[lane], s1 = ic1[lane], s2 = ic2[lane];
+                const float xl = lane % 2 == 0 ? xLeft : xRight;
+                const float d = 1.0f / ((gl + c.k) * gl + 1.0f);
+                const float bp = d * s1 + gl * d * (xl - s2);
+                const float lp = s2 + gl * d * s1 + gl * gl * d * (xl - s2);
+                float next1 = 2.0f * bp - s1, next2 = 2.0f * lp - s2;
+                out[lane] = gate (bp, s1, s2, next1, next2, lane);
+                ic1[lane] = flushed (next1);
+                ic2[lane] = flushed (next2);
+            }
+
+            // Band after band, the lower one first; the lanes hold (left, right) of two bands.
             Float4 sum {};
 
             for (int lane = 0; lane < numLanes; lane += 4)
             {
-                // The four lanes' band coefficients, (left, right) of two bands.
-                const int half = lane / 8;
-                const Float4 g = lane % 8 == 0 ? __builtin_shufflevector (c.gLeft[half], c.gRight[half], 0, 4, 1, 5)
-                                               : __builtin_shufflevector (c.gLeft[half], c.gRight[half], 2, 6, 3, 7);
-                const Float4 d = 1.0f / ((g + c.k) * g + 1.0f);
-                const Float4 gd = g * d, ggd = g * g * d;
-
-                const Float4 s1 = load4 (ic1 + lane), s2 = load4 (ic2 + lane);
-                const Float4 bp = d * s1 + gd * (x - s2);
-                const Float4 lp = s2 + gd * s1 + ggd * (x - s2);
-                const Outputs o = gate (bp, s1, s2, 2.0f * bp - s1, 2.0f * lp - s2, lane);
-                store4 (ic1 + lane, flushed (o.ic1));
-                store4 (ic2 + lane, flushed (o.ic2));
-
-                // The two bands of these lanes, the lower one first.
-                sum += o.out;
-                sum += __builtin_shufflevector (o.out, o.out, 2, 3, 2, 3);
+                const Float4 o = load4 (out + lane);
+                sum += o;
+                sum += __builtin_shufflevector (o, o, 2, 3, 2, 3);
             }
 
             return __builtin_shufflevector (sum, sum, 0, 1, 0, 1);

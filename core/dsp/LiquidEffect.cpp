@@ -91,15 +91,11 @@ void LiquidEffect::resetState() noexcept
 
     bands.glideAll (glide);
 
-    const bb::Float4 attack = bb::splat (gateAttack), release = bb::splat (gateRelease);
-
-    for (int half = 0; half < numBands; half += 4)
+    #pragma GCC unroll 1
+    for (int b = 0; b < numBands; ++b)
     {
-        const bb::Float4 gain = bb::load4 (bandGain + half), gate = bb::load4 (bandGate + half);
-        const bb::Float4 next = gain + (gate - gain) * (gain < gate ? attack : release);
-        bb::store4 (bandGain + half, next);
-        bb::store4 (laneGain + 2 * half, __builtin_shufflevector (next, next, 0, 0, 1, 1));
-        bb::store4 (laneGain + 2 * half + 4, __builtin_shufflevector (next, next, 2, 2, 3, 3));
+        bandGain[b] += (bandGate[b] - bandGain[b]) * (bandGain[b] < bandGate[b] ? gateAttack : gateRelease);
+        laneGain[2 * b] = laneGain[2 * b + 1] = bandGain[b];
     }
 
     // Coefficients for every band, closed ones included (they are not used while closed).

@@ -44,8 +44,8 @@ private:
     float envelopeRelease = 0.0f;
     bb::StereoBandBank filters;
     bb::WanderingBands bands;
-    float bandGain[numBands] {};
-    float bandGate[numBands] {};
+    alignas (32) float bandGain[numBands] {};
+    alignas (32) float bandGate[numBands] {};
     bb::Countdowns gateCountdowns;
     float glide = 0.0f;
     float gateAttack = 0.0f;
@@ -54,5 +54,5 @@ private:
     float feedbackGain = 0.0f, noiseGain = 0.0f, resonance = 8.0f, speed = 0.0f, depth = 0.0f, tone = 0.3f, mix = 0.0f;
     uint32_t randomState = 77777;
 
-    alignas (16) float laneGain[2 * numBands] {};   // each band's gain twice, for the filter lanes
+    alignas (32) float laneGain[2 * numBands] {};   // each band's gain twice, for the filter lanes
 };

@@ -105,32 +105,32 @@ public:
 
     void retargeted() noexcept  { retargets.rearm(); }
 
+    // The loops over the bands are kept rolled so that the compiler runs them as vectors, eight
+    // bands at once in the AVX2 build.
+
     /** One glide step of every band towards its target. */
     void glideAll (float glide) noexcept
     {
-        for (int half = 0; half < numBands; half += 4)
-        {
-            const Float4 f = load4 (frequency + half);
-            store4 (frequency + half, f + (load4 (target + half) - f) * glide);
-        }
+        #pragma GCC unroll 1
+        for (int b = 0; b < numBands; ++b)
+            frequency[b] += (target[b] - frequency[b]) * glide;
     }
 
-    /** The coefficient of every band for each channel, bands 0 … 3 and 4 … 7 in two vectors;
-        detune sets how far the right channel's bands move (relative to the frequency). The upper
-        bound wins so that the filters stay below Nyquist at any rate. */
+    /** The coefficient of every band for each channel; detune sets how far the right channel's
+        bands move (relative to the frequency). The upper bound wins so that the filters stay
+        below Nyquist at any rate. */
     void computeCoefficients (float detune, StereoBandBank::Coefficients& c) const noexcept
     {
-        using Int4 = int __attribute__ ((vector_size (16)));
-        const Int4 even { 1, 0, 1, 0 };   // the right channel's bands 0, 2, 4, 6 move down
-        const Float4 floorHz = splat (30.0f), limit = splat (nyquistLimit);
+        const float limit = nyquistLimit, scale = piOverRate;
 
-        for (int half = 0; half < 2; ++half)
+        #pragma GCC unroll 1
+        for (int b = 0; b < numBands; ++b)
         {
-            const Float4 w = minOf (maxOf (load4 (frequency + 4 * half), floorHz), limit) * piOverRate;
-            const Float4 t = fastTan (w);
-            const Float4 shift = (t * t + 1.0f) * w * detune;
-            c.gLeft[half] = t;
-            c.gRight[half] = even ? t - shift : t + shift;
+            const float w = minOf (maxOf (frequency[b], 30.0f), limit) * scale;
+            const float t = fastTan (w);
+            const float shift = (t * t + 1.0f) * w * detune;
+            c.gLeft[b] = t;
+            c.gRight[b] = b % 2 == 0 ? t - shift : t + shift;
         }
     }
 
@@ -146,8 +146,8 @@ private:
     double sampleRate = 44100.0;
     float rate = 44100.0f, nyquistLimit = 0.45f * 44100.0f, piOverRate = pi / 44100.0f;
 
-    float frequency[numBands] {};
-    float target[numBands] {};
+    alignas (32) float frequency[numBands] {};
+    alignas (32) float target[numBands] {};
     Countdowns retargets;
 };
 } // namespace bb
