@@ -1,7 +1,7 @@
-// The whole engine at 48 kHz in 512-sample blocks, holding an 8-note chord. Each benchmark reports
-// "core_percent": the share of one core that real-time playback of this patch takes. MIDI events
-// are handled at their own samples, so a block with many of them renders in many pieces: the
-// dense case moves the pitch wheel every 16 samples while the chord plays.
+// The whole engine at 48 kHz in 512-sample blocks, holding an 8-note chord or a single note. Each
+// benchmark reports "core_percent": the share of one core that real-time playback of this patch
+// takes. MIDI events are handled at their own samples, so a block with many of them renders in many
+// pieces: the dense case moves the pitch wheel every 16 samples while the chord plays.
 
 #include "core/TessorixProcessor.h"
 #include "tests/HeavyPatch.h"
@@ -10,13 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    void runChord (benchmark::State& state, bool heavy, int samplesBetweenEvents = 0)
+    constexpr int chord[] { 48, 52, 55, 59, 60, 64, 67, 71 };
+    constexpr int oneNote[] { 60 };
+
+    void runChord (benchmark::State& state, bool heavy, std::span<const int> notes, int samplesBetweenEvents = 0)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         TessorixProcessor processor;
@@ -33,7 +37,7 @@ namespace
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
-        for (const int note : { 48, 52, 55, 59, 60, 64, 67, 71 })
+        for (const int note : notes)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
 
         processor.processBlock (buffer, midi);
@@ -67,11 +71,13 @@ namespace
                 state.counters["voices"] += 1.0;
     }
 
-    void BM_InitPatchChordEffectsOff (benchmark::State& state) { runChord (state, false); }
-    void BM_HeavyPatchChord (benchmark::State& state) { runChord (state, true); }
-    void BM_HeavyPatchChordDenseMidi (benchmark::State& state) { runChord (state, true, 16); }
+    void BM_InitPatchChordEffectsOff (benchmark::State& state) { runChord (state, false, chord); }
+    void BM_InitPatchOneNoteEffectsOff (benchmark::State& state) { runChord (state, false, oneNote); }
+    void BM_HeavyPatchChord (benchmark::State& state) { runChord (state, true, chord); }
+    void BM_HeavyPatchChordDenseMidi (benchmark::State& state) { runChord (state, true, chord, 16); }
 }
 
 BENCHMARK (BM_InitPatchChordEffectsOff)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+BENCHMARK (BM_InitPatchOneNoteEffectsOff)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 BENCHMARK (BM_HeavyPatchChord)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 BENCHMARK (BM_HeavyPatchChordDenseMidi)->Unit (benchmark::kMicrosecond)->MinTime (2.0);

@@ -1,9 +1,10 @@
-// Eight sounding FM voices on a heavy patch at 48 kHz: every operator on, the voice filter
-// with its LFO, fold, drive, drift and noise. Reports "ns_per_voice_sample", the nanoseconds one
+// Eight sounding FM voices on a heavy patch at 48 kHz, rendered side by side by the processor's
+// synthesiser: every operator on, the voice filter with its LFO, fold, drive, drift and noise. Reports "ns_per_voice_sample", the nanoseconds one
 // voice takes for one output sample, and "core_percent", the share of one core that real-time
 // playback of the eight voices takes.
 
 #include "core/VoiceParameterBlock.h"
+#include "core/dsp/FMSynthesiser.h"
 #include "core/dsp/FMVoice.h"
 #include "core/dsp/HarmonicTable.h"
 #include "tests/LayoutProcessor.h"
@@ -68,7 +69,7 @@ void BM_EightVoicesHeavyPatch (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
 
-    juce::Synthesiser synth;
+    bb::FMSynthesiser synth;
     synth.addSound (new bb::FMSound());
 
     for (int i = 0; i < 8; ++i)

@@ -6,15 +6,26 @@
 
 #include "core/dsp/FastSine.h"
 #include "core/dsp/FmOscillator.h"
+#include "core/dsp/HarmonicTable.h"
+#include "core/dsp/VoiceLanes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
 {
 using voicetest::VoiceRig;
+
+/** A float's bits: NaN equals NaN, and 0 and -0 differ. */
+uint32_t bitsOf (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
 
 TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
 {
@@ -37,54 +48,94 @@ TEST (VoiceFastSine, StaysWithinFloatRoundingOfTheSine)
     EXPECT_NEAR (bb::sinCyclesFast (-0.25f), -1.0f, 3.0e-7f);
 }
 
-TEST (VoiceOscillatorChunk, RenderGivesWhatSampleBySampleCallsGive)
+TEST (VoiceOscillatorLanes, EachLaneGivesWhatSampleBySampleCallsGive)
 {
-    // Frequencies that step, wrap every sample, stand still and run backwards; phase modulations
-    // in the usual range, beyond a 32-bit table position, and not finite.
-    std::vector<double> hz, modulation;
+    // Per lane: frequencies that step, wrap every sample, stand still and run backwards; phase
+    // modulations in the usual range, beyond a 32-bit table position, and not finite. The lanes
+    // run the same patterns shifted, so that they wrap and meet the extremes at different samples.
+    constexpr int numSamples = 300;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<double>> hz (8), modulation (8);
 
-    for (int i = 0; i < 300; ++i)
+    for (int k = 0; k < 8; ++k)
     {
-        hz.push_back (i < 100 ? 110.0 + 7.0 * i : (i < 150 ? 30000.0 : (i < 200 ? 0.0 : -250.0)));
-        modulation.push_back (40.0 * std::sin (0.37 * i));
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const int i = (j + 37 * k) % numSamples;
+            hz[(size_t) k].push_back (i < 100 ? 110.0 + 7.0 * i : (i < 150 ? 30000.0 + 999.0 * k : (i < 200 ? 0.0 : -250.0)));
+            modulation[(size_t) k].push_back (40.0 * std::sin (0.37 * i + k));
+        }
+
+        for (const auto& [index, value] : { std::pair { 20, 1.0e7 }, { 21, -3.0e9 }, { 22, 1.0e300 }, { 23, inf },
+                                            { 24, -inf }, { 25, std::numeric_limits<double>::quiet_NaN() } })
+            modulation[(size_t) k][(size_t) ((index + 11 * k) % numSamples)] = value;
     }
 
-    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<float> customTable (HarmonicTable::tableSize + 1);
 
-    for (const auto& [index, value] : { std::pair { 20, 1.0e7 }, { 21, -3.0e9 }, { 22, 1.0e300 }, { 23, inf },
-                                        { 24, -inf }, { 25, std::numeric_limits<double>::quiet_NaN() } })
-        modulation[(size_t) index] = value;
+    for (size_t i = 0; i < customTable.size(); ++i)
+        customTable[i] = (float) std::sin (0.003 * (double) (i % HarmonicTable::tableSize)) - 0.4f;
 
-    for (const int wave : { bb::FmOscillator::sine, bb::FmOscillator::saw, bb::FmOscillator::triangle, bb::FmOscillator::custom })
+    struct Wave { int wave; const float* table; };
+
+    for (const auto [wave, table] : { Wave { bb::FmOscillator::sine, nullptr }, Wave { bb::FmOscillator::saw, nullptr },
+                                      Wave { bb::FmOscillator::square, nullptr }, Wave { bb::FmOscillator::triangle, nullptr },
+                                      Wave { bb::FmOscillator::pulse, nullptr }, Wave { bb::FmOscillator::custom, customTable.data() },
+                                      Wave { bb::FmOscillator::custom, nullptr }, Wave { bb::FmOscillator::noise, nullptr } })
     {
         for (const float drift : { 0.0f, 0.7f })
         {
             for (const bool modulated : { false, true })
             {
-                bb::FmOscillator chunked;
-                chunked.prepare (48000.0);
-                chunked.wave = wave;
-                chunked.drift = drift;
-                auto single = chunked;
-
-                std::vector<float> expected (hz.size()), actual (hz.size());
-                chunked.render (hz.data(), modulated ? modulation.data() : nullptr, actual.data(), (int) hz.size());
-
-                for (size_t i = 0; i < hz.size(); ++i)
+                for (const int numLanes : { 1, 3, 8 })
                 {
-                    single.setFrequency (hz[i]);
-                    expected[i] = modulated ? single.next (modulation[i]) : single.nextUnmodulated();
+                    std::vector<bb::FmOscillator> lanes ((size_t) numLanes), single;
+                    std::vector<bb::FmOscillator*> pointers;
+                    std::vector<const double*> hzOf, modulationOf;
+                    std::vector<std::vector<float>> actual ((size_t) numLanes, std::vector<float> (numSamples));
+                    std::vector<float*> outOf;
+
+                    for (int k = 0; k < numLanes; ++k)
+                    {
+                        auto& oscillator = lanes[(size_t) k];
+                        oscillator.prepare (48000.0);
+                        oscillator.wave = wave;
+                        oscillator.table = table;
+                        oscillator.drift = drift;
+                        pointers.push_back (&oscillator);
+                        hzOf.push_back (hz[(size_t) k].data());
+                        modulationOf.push_back (modulation[(size_t) k].data());
+                        outOf.push_back (actual[(size_t) k].data());
+                    }
+
+                    single = lanes;
+                    bb::VoiceLanes::renderOscillators (pointers.data(), numLanes, hzOf.data(),
+                                                       modulated ? modulationOf.data() : nullptr, outOf.data(), numSamples);
+
+                    for (int k = 0; k < numLanes; ++k)
+                    {
+                        auto& reference = single[(size_t) k];
+                        const auto& rendered = lanes[(size_t) k];
+                        const auto where = "wave " + std::to_string (wave) + (table != nullptr ? " with a table" : "")
+                                         + ", drift " + std::to_string (drift) + (modulated ? ", modulated" : "")
+                                         + ", " + std::to_string (numLanes) + " lanes, lane " + std::to_string (k);
+
+                        for (int i = 0; i < numSamples; ++i)
+                        {
+                            reference.setFrequency (hz[(size_t) k][(size_t) i]);
+                            const float expected = modulated ? reference.next (modulation[(size_t) k][(size_t) i])
+                                                             : reference.nextUnmodulated();
+                            ASSERT_EQ (bitsOf (actual[(size_t) k][(size_t) i]), bitsOf (expected)) << where << ", sample " << i;
+                        }
+
+                        EXPECT_EQ (rendered.phase, reference.phase) << where;
+                        EXPECT_EQ (rendered.wrapped, reference.wrapped) << where;
+                        EXPECT_EQ (rendered.increment, reference.increment) << where;
+                        EXPECT_EQ (rendered.triangleState, reference.triangleState) << where;
+                        EXPECT_EQ (rendered.noiseState, reference.noiseState) << where;
+                        EXPECT_EQ (rendered.driftPhase, reference.driftPhase) << where;
+                    }
                 }
-
-                const auto where = "wave " + std::to_string (wave) + ", drift " + std::to_string (drift)
-                                 + (modulated ? ", modulated" : "");
-
-                for (size_t i = 0; i < hz.size(); ++i)
-                    ASSERT_EQ (actual[i], expected[i]) << where << ", sample " << i;
-
-                EXPECT_EQ (chunked.phase, single.phase) << where;
-                EXPECT_EQ (chunked.wrapped, single.wrapped) << where;
-                EXPECT_EQ (chunked.increment, single.increment) << where;
             }
         }
     }

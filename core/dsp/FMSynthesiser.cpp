@@ -1,5 +1,7 @@
 #include "FMSynthesiser.h"
 
+#include "FMVoice.h"
+
 namespace bb
 {
 FMSynthesiser::FMSynthesiser()
@@ -30,7 +32,28 @@ void FMSynthesiser::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 
 void FMSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
-    juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
+    // The FM voices render side by side in vector lanes, their outputs added in voice order as
+    // one voice after another would add them.
+    FMVoice* fmVoices[maxVoices];
+    int numFmVoices = 0;
+
+    for (auto* voice : voices)
+    {
+        auto* fmVoice = dynamic_cast<FMVoice*> (voice);
+
+        if (fmVoice == nullptr || numFmVoices == maxVoices)
+        {
+            numFmVoices = -1;
+            break;
+        }
+
+        fmVoices[numFmVoices++] = fmVoice;
+    }
+
+    if (numFmVoices >= 0)
+        VoiceLanes::render (fmVoices, numFmVoices, outputAudio, startSample, numSamples);
+    else
+        juce::Synthesiser::renderVoices (outputAudio, startSample, numSamples);
 
     // The synthesiser renders up to each event's sample before it handles the event.
     position = startSample + numSamples;

@@ -12,6 +12,8 @@ namespace bb
     before its note starts; further note-ons at the same sample start beside it, as a chord. The
     release therefore falls where the note starts, whatever the host's block size.
 
+    The FM voices render side by side in vector lanes (VoiceLanes).
+
     Audio thread only, apart from construction.
 */
 class FMSynthesiser final : public juce::Synthesiser
@@ -29,6 +31,9 @@ protected:
     using juce::Synthesiser::renderVoices;
 
 private:
+    /** The most FM voices rendered side by side in one pass (more fall back to one at a time). */
+    static constexpr int maxVoices = 64;
+
     bool mono = false;
     int position = 0;             // the block's sample at which the next event is handled
     int lastReleaseAt = -1;       // the sample of this block's last mono release

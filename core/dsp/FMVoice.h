@@ -7,6 +7,7 @@
 #include "core/dsp/LfoCurve.h"
 #include "core/dsp/SvfFilter.h"
 #include "core/dsp/VoiceEnvelope.h"
+#include "core/dsp/VoiceLanes.h"
 #include "core/dsp/VoiceStages.h"
 
 #include <cmath>
@@ -43,7 +44,9 @@ double operatorFrequency (int coarse, double cents, bool tracking, double fixedF
     state-variable filter and the fold, drive and volume stages.
 
     All parameters come from the shared VoiceParameterBlock, read once per block and
-    smoothed into the sample loop. Runs on the audio thread only, apart from prepare().
+    smoothed into the sample loop. The synthesiser renders its sounding voices side by side
+    (VoiceLanes); renderNextBlock() renders this voice alone, with the same result. Runs on the
+    audio thread only, apart from prepare().
 */
 class FMVoice : public juce::SynthesiserVoice
 {
@@ -82,6 +85,8 @@ public:
     bool isFadingOut() const noexcept                   { return killCountdown > 0; }
 
 private:
+    friend class VoiceLanes;
+
     /** Smoother indices. */
     enum Smoother
     {
@@ -93,56 +98,51 @@ private:
         numSmoothers
     };
 
-    /** Reads every per-block value from the parameter block, sets the smoother targets,
-        the oscillators' waves, tables and drift, and the envelope settings. */
-    void readBlockParameters() noexcept;
+    struct EnvelopeSettings { float attack = -1.0f, decay = -1.0f, sustain = -1.0f, release = -1.0f; };
+
+    /** Values read once per block. */
+    struct BlockValues
+    {
+        double vortex = 0.5, helix = 0.0;
+        float tremor = 0.0f, vein = 0.0f, flux = 0.0f, drift = 0.0f;
+        float pitchEnvelopeAmount = 0.0f;
+        float timeFactor = 1.0f;
+        int routing = series;
+        int filterType = SvfFilter::lowPass;
+        bool filterOn = true;
+        bool sync = false;
+        bool mod1Tracking = true, mod2Tracking = true, carrierTracking = true;
+        float gain = 0.0f;                                  // this voice's velocity times the expression
+        double f1 = 1.0, f2 = 1.0, fc = 1.0;
+    };
+
+    /** Everything the start of a block reads from the parameter block: the same for every voice. */
+    struct BlockParameters
+    {
+        BlockValues values;
+        float expression = 1.0f;
+        float smootherTargets[numSmoothers] {};
+        int waves[3] {};                                    // MOD1, MOD2, carrier
+        const float* tables[3] {};                          // their wavetables (nullptr: none)
+        EnvelopeSettings envelopes[numEnvelopes];
+        uint16_t xorMask = 0;
+    };
+
+    /** Reads the block's values, smoother targets, waves, wavetables (taking the newest ones)
+        and envelope settings. Audio thread, or the thread that prepares while no block runs. */
+    static void readBlockParameters (VoiceParameterBlock& parameterBlock, BlockParameters& parameters) noexcept;
+
+    /** Gives this voice a block's values: smoother targets, the oscillators' waves, tables and
+        drift, the envelope settings and the gain. */
+    void applyBlockParameters (const BlockParameters& parameters) noexcept;
+
+    /** readBlockParameters() and applyBlockParameters() for this voice alone. */
+    void readAndApplyBlockParameters() noexcept;
 
     /** Gives an envelope new settings when one of them moved by more than 0.0001. */
-    void updateEnvelope (int index, float attack, float decay, float sustain, float release) noexcept;
+    void updateEnvelope (int index, const EnvelopeSettings& settings) noexcept;
 
-    float mod (int destination) const noexcept
-    {
-        return block->mod[(size_t) (destination - 1)].load (std::memory_order_relaxed);
-    }
-
-    /** Samples rendered at a time: the envelopes and smoothers are computed for a chunk
-        first, then the oscillators and the output chain run through it. */
-    static constexpr int maxChunk = 64;
-
-    /** The next `num` values of a smoother, as `num` calls of getNextValue() give them. */
-    void fillSmoothed (int index, float* dest, int num) noexcept;
-
-    /** Fills a whole chunk array with one value (a fixed count, so that the loop vectorises). */
-    static void fillChunk (float* dest, float value) noexcept
-    {
-        for (int i = 0; i < maxChunk; ++i)
-            dest[i] = value;
-    }
-
-    /** combine (first, second) of two smoothers' values through a chunk, into `dest`.
-        Returns true when the value holds through the whole chunk. */
-    template <typename Combine>
-    bool combineSmoothed (int first, int second, float* dest, float* scratch, int num, Combine combine) noexcept
-    {
-        if (! smoothers[first].isSmoothing() && ! smoothers[second].isSmoothing())
-        {
-            fillChunk (dest, combine (smoothers[first].getTargetValue(), smoothers[second].getTargetValue()));
-            return true;
-        }
-
-        fillSmoothed (first, dest, num);
-        fillSmoothed (second, scratch, num);
-
-        for (int i = 0; i < num; ++i)
-            dest[i] = combine (dest[i], scratch[i]);
-
-        return false;
-    }
-
-    /** An envelope's values through a chunk, into `dest`; true when the value holds. */
-    static bool fillEnvelope (VoiceEnvelope& envelope, float* dest, int num) noexcept;
-
-    /** Per-block reading state of the voice's private LFOs. */
+    /** Per-render reading state of the voice's private LFOs, and whether its pitch holds. */
     struct LfoRun
     {
         const float* vibratoTable = nullptr;
@@ -150,45 +150,26 @@ private:
         double vibratoPhase = 0.0, filterPhase = 0.0;
         double vibratoIncrement = 0.0, filterIncrement = 0.0;
         bool pitchHolds = false;
-
-        /** Steps both phases by one sample, back into 0 ... 1 where they leave it. */
-        void advance() noexcept
-        {
-            vibratoPhase += vibratoIncrement;
-            filterPhase += filterIncrement;
-
-            if (! (vibratoPhase >= 0.0 && vibratoPhase < 1.0))
-                vibratoPhase -= std::floor (vibratoPhase);
-
-            if (! (filterPhase >= 0.0 && filterPhase < 1.0))
-                filterPhase -= std::floor (filterPhase);
-        }
     };
 
-    /** An operator's frequency through a chunk: with keyboard tracking the note times the
-        ratio, without it the fixed frequency. */
-    static void operatorFrequencies (const double* note, double ratioOrFrequency, bool tracking,
-                                     double* hz, int num) noexcept
-    {
-        for (int i = 0; i < num; ++i)
-            hz[i] = tracking ? note[i] * ratioOrFrequency : ratioOrFrequency;
-    }
+    /** Frees the voice and returns true when its carrier envelope is idle: it then renders nothing. */
+    bool freeIfSilent() noexcept;
+
+    /** The start of a render of a sounding voice: the block's values are applied and the LFO run
+        is set up. */
+    void beginRender (const BlockParameters& parameters) noexcept;
+
+    /** The end of a render: stores the LFO phases, clears states that are no longer finite and
+        frees the voice when its carrier envelope has become idle. */
+    void finishRender() noexcept;
+
+    /** The end of the hard-stop fade: every envelope idle and the voice freed. */
+    void finishFadeOut() noexcept;
 
     /** Works out the filter's cutoff and resonance from their inputs and sets its coefficients
-        when they moved far enough. */
-    void updateFilterControls (float cutoffInput, float cutoffModulation, float lfoValue, float resonance,
+        when they moved far enough; true when the coefficients changed. */
+    bool updateFilterControls (float cutoffInput, float cutoffModulation, float lfoValue, float resonance,
                                bool useLfo) noexcept;
-
-    /** The left channel's filter (when on) and DC blocker through a chunk, in place. */
-    void filterAndBlock (float* samples, int num) noexcept;
-
-    /** Modulator 2 through a chunk in the given routing, with what modulates the carriers. */
-    void renderModulator2 (int routing, const double* note, const float* indexScale, const float* level1,
-                           const float* level2, const float* m1, const float* e2, const double* pm1,
-                           float* o2, double* carrierModulation, int num) noexcept;
-
-    /** Renders up to maxChunk samples; false when the hard-stop fade ended and freed the voice. */
-    bool renderChunk (float* left, float* right, int numSamples, LfoRun& run) noexcept;
 
     /** Clears filter, DC and fold states that have become NaN or infinite. */
     void clearNonFiniteStates() noexcept;
@@ -215,7 +196,6 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothers[numSmoothers];
 
-    struct EnvelopeSettings { float attack = -1.0f, decay = -1.0f, sustain = -1.0f, release = -1.0f; };
     EnvelopeSettings envelopeCache[numEnvelopes];
 
     float filterCacheCutoff = -1.0f, filterCacheResonance = -1.0f;
@@ -227,24 +207,8 @@ private:
 
     double sampleRate = 44100.0;
 
-    //==============================================================================
-    // Values read once per block.
-    struct BlockValues
-    {
-        double vortex = 0.5, helix = 0.0;
-        float tremor = 0.0f, vein = 0.0f, flux = 0.0f, drift = 0.0f;
-        float pitchEnvelopeAmount = 0.0f;
-        float timeFactor = 1.0f;
-        int routing = series;
-        int filterType = SvfFilter::lowPass;
-        bool filterOn = true;
-        bool sync = false;
-        bool mod1Tracking = true, mod2Tracking = true, carrierTracking = true;
-        float gain = 0.0f;
-        double f1 = 1.0, f2 = 1.0, fc = 1.0;
-    };
-
     BlockValues values;
+    LfoRun run;
 
     // Caches of the per-sample pitch and cutoff mappings: recomputed only when their inputs move.
     float lastSemitones = 0.0f;

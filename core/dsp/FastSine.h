@@ -8,7 +8,7 @@ namespace bb
 /** sin (2 pi r) for -0.25 <= r <= 0.25: the odd Taylor polynomial of degree 13, evaluated in
     pairs of terms (Estrin's scheme) so that its chain of dependent operations stays short. */
 template <typename T>
-inline T sinQuarterCycle (T r) noexcept
+BB_LANE_INLINE T sinQuarterCycle (T r) noexcept
 {
     const T r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     const T low = 6.2831853072e+00f - 4.1341702240e+01f * r2;
@@ -20,7 +20,7 @@ inline T sinQuarterCycle (T r) noexcept
 /** sin (2 pi t) for -0.75 <= t <= 0.75, folded into a quarter cycle (exact subtractions):
     sin (2 pi t) = sin (2 pi (0.5 - t)). */
 template <typename T>
-inline T sinCyclesNearOf (T t) noexcept
+BB_LANE_INLINE T sinCyclesNearOf (T t) noexcept
 {
     T r = minOf (t, 0.5f - t);
     r = maxOf (r, -0.5f - r);
@@ -34,7 +34,7 @@ inline T sinCyclesNearOf (T t) noexcept
     sine is 0; such t, infinities and NaN give 0.
 */
 template <typename T>
-inline T sinCyclesFastOf (T t) noexcept
+BB_LANE_INLINE T sinCyclesFastOf (T t) noexcept
 {
     // Nearest whole cycle by the float rounding constant 1.5 * 2^23: exact below 2^22.
     const T zero {};

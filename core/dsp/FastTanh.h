@@ -9,7 +9,7 @@ namespace bb
     of std::tanh everywhere and never beyond +-1, at a fraction of its cost.
 */
 template <typename T>
-inline T fastTanhOf (T x) noexcept
+BB_LANE_INLINE T fastTanhOf (T x) noexcept
 {
     x = clampOf (x, -9.0f, 9.0f);
 

@@ -1,6 +1,5 @@
 #include "FmOscillator.h"
 
-#include "LaneMath.h"
 #include "SineTable.h"
 #include "XorShift.h"
 
@@ -112,82 +111,6 @@ float FmOscillator::sample (int waveToUse, double x) noexcept
 
         default:
             return 0.0f;
-    }
-}
-
-float FmOscillator::plainSineFar (double phaseBefore, double x) const noexcept
-{
-    // A runaway modulation must not reach the table index as NaN or infinity.
-    if (! std::isfinite (x))
-        x = phaseBefore;
-
-    return sineAt (x);
-}
-
-template <bool modulated>
-inline __attribute__ ((always_inline)) void FmOscillator::renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept
-{
-    // The running phase and wrap flag stay in registers; each step is the one advance() takes.
-    double running = phase;
-    bool wrappedNow = wrapped;
-
-    for (int i = 0; i < num; ++i)
-    {
-        if constexpr (modulated)
-            out[i] = plainSineAt (running, phaseModulation[i]);
-        else
-            out[i] = plainSineAt (running);
-
-        const double step = hz[i] * inverseSampleRate;
-        const double p = running + step;
-
-        if (p >= 0.0 && p < 1.0)
-        {
-            wrappedNow = false;
-            running = p;
-        }
-        else
-        {
-            phase = running;
-            increment = step;
-            wrapAround (p);
-            wrappedNow = wrapped;
-            running = phase;
-        }
-    }
-
-    frequency = hz[num - 1];
-    increment = hz[num - 1] * inverseSampleRate;
-    phase = running;
-    wrapped = wrappedNow;
-}
-
-BB_AVX2_CLONE void FmOscillator::render (const double* hz, const double* phaseModulation, float* out, int num,
-                                         bool* wraps, float* wrapFractions) noexcept
-{
-    if (num <= 0)
-        return;
-
-    if (wave == sine && drift <= 0.0f && wraps == nullptr)
-    {
-        if (phaseModulation != nullptr)
-            renderPlainSine<true> (hz, phaseModulation, out, num);
-        else
-            renderPlainSine<false> (hz, nullptr, out, num);
-
-        return;
-    }
-
-    for (int i = 0; i < num; ++i)
-    {
-        setFrequency (hz[i]);
-        out[i] = phaseModulation != nullptr ? next (phaseModulation[i]) : nextUnmodulated();
-
-        if (wraps != nullptr)
-        {
-            wraps[i] = wrapped;
-            wrapFractions[i] = wrapFraction;
-        }
     }
 }
 

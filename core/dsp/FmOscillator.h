@@ -13,6 +13,9 @@ namespace bb
 /** One operator oscillator of an FM voice: seven waveforms with polynomial step
     correction, phase modulation in radians, hard-sync bookkeeping and, for the
     carriers, a slow random pitch drift.
+
+    next() is the oscillator's definition, one sample at a time; a voice renders its
+    oscillators side by side with other voices' (VoiceLanes), with the same results.
 */
 class FmOscillator
 {
@@ -54,7 +57,7 @@ public:
         if (! std::isfinite (x))
             x = phase;
 
-        const float value = wave == sine ? sineAt (x) : sample (wave, x - std::floor (x));
+        const float value = wave == sine ? sineAt (sineTable, x) : sample (wave, x - std::floor (x));
         advance();
         return value;
     }
@@ -70,12 +73,22 @@ public:
         return value;
     }
 
-    /** Renders `num` samples: sample i is what setFrequency (hz[i]) followed by
-        next (phaseModulation[i]) gives, or nextUnmodulated() when phaseModulation is nullptr.
-        When `wraps` is given, it receives each sample's wrap flag and `wrapFractions` its
-        fraction (the hard-sync trace). */
-    void render (const double* hz, const double* phaseModulation, float* out, int num,
-                 bool* wraps = nullptr, float* wrapFractions = nullptr) noexcept;
+    /** The table sine at any finite x in cycles: the same value as SineTable::lookup at
+        x - floor (x), without taking the fraction first. Scaling by the table size is exact,
+        so the table index is the whole part of 4096 x (its low 12 bits) and the interpolation
+        fraction is the fraction of 4096 x, both exactly as from the reduced x. */
+    static inline float sineAt (const float* table, double x) noexcept
+    {
+        const double scaled = x * (double) SineTable::size;
+
+        if (! (scaled > -4.0e15 && scaled < 4.0e15))
+            return SineTable::lookup (table, x - std::floor (x));
+
+        const double lower = std::floor (scaled);
+        const auto j = (int) ((int64_t) lower & (SineTable::size - 1));
+        const auto f = (float) (scaled - lower);
+        return table[j] + f * (table[j + 1] - table[j]);
+    }
 
     /** The waveform function at x (0 <= x < 1) for the current increment. */
     float sample (int waveToUse, double x) noexcept;
@@ -121,34 +134,13 @@ public:
     uint32_t driftState = 0;
 
 private:
+    friend class VoiceLanes;
+
     static constexpr double twoPi = 6.283185307179586476925286766559;
 
     inline float valueAt (double x) noexcept
     {
         return wave == sine ? SineTable::lookup (sineTable, x) : sample (wave, x);
-    }
-
-    /** The table sine at any finite x in cycles: the same value as SineTable::lookup at
-        x - floor (x), without taking the fraction first. Scaling by the table size is exact,
-        so the table index is the whole part of 4096 x (its low 12 bits) and the interpolation
-        fraction is the fraction of 4096 x, both exactly as from the reduced x. */
-    inline float sineAt (double x) const noexcept
-    {
-        const double scaled = x * (double) SineTable::size;
-
-        if (! (scaled > -4.0e15 && scaled < 4.0e15))
-            return SineTable::lookup (sineTable, x - std::floor (x));
-
-        return sineAtScaled (scaled);
-    }
-
-    /** sineAt() from 4096 x, for |4096 x| below 4e15 (where its whole part is exact). */
-    inline float sineAtScaled (double scaled) const noexcept
-    {
-        const double lower = std::floor (scaled);
-        const auto j = (int) ((int64_t) lower & (SineTable::size - 1));
-        const auto f = (float) (scaled - lower);
-        return sineTable[j] + f * (sineTable[j + 1] - sineTable[j]);
     }
 
     /** Steps the phase by one increment, noting a wrap for hard sync. */
@@ -169,32 +161,6 @@ private:
 
     /** The phase step that left 0 ... 1: the wrap flag, its fraction and the new phase. */
     void wrapAround (double p) noexcept;
-
-    /** render() for a sine without drift, with or without phase modulation. */
-    template <bool modulated>
-    void renderPlainSine (const double* hz, const double* phaseModulation, float* out, int num) noexcept;
-
-    /** What nextUnmodulated() gives a sine without drift at the phase before its step. */
-    float plainSineAt (double phaseBefore) const noexcept
-    {
-        return SineTable::lookup (sineTable, phaseBefore);
-    }
-
-    /** What next (phaseModulation) gives a sine without drift at the phase before its step. */
-    float plainSineAt (double phaseBefore, double phaseModulation) const noexcept
-    {
-        const double x = phaseModulation * (1.0 / twoPi) + phaseBefore;
-        const double scaled = x * (double) SineTable::size;
-
-        // Not finite, or too far out for an exact whole part: the careful path.
-        if (! (scaled > -4.0e15 && scaled < 4.0e15))
-            return plainSineFar (phaseBefore, x);
-
-        return sineAtScaled (scaled);
-    }
-
-    /** plainSineAt() for a modulated position x that is far out or not finite. */
-    float plainSineFar (double phaseBefore, double x) const noexcept;
 
     /** Advances the drift walk by one sample and returns its phase offset in cycles. */
     double nextDriftOffset() noexcept;

@@ -42,65 +42,39 @@ public:
     inline float process (float input, int type) noexcept
     {
         const double x = (double) input;
-        const double d = x - ic2;
-        const double bp = a1 * ic1 + a2 * d;
-        const double lp = ic2 + a2 * ic1 + a3 * d;
-
-        ic1 = 2.0 * bp - ic1;
-        ic2 = 2.0 * lp - ic2;
-
-        // Tiny states become 0. Branches, not selects: a predicted branch keeps the flush off the
-        // chain of operations that runs from sample to sample.
-        if (ic1 < 1.0e-18 && ic1 > -1.0e-18) ic1 = 0.0;
-        if (ic2 < 1.0e-18 && ic2 > -1.0e-18) ic2 = 0.0;
 
         switch (type)
         {
-            case highPass:  return (float) (x - k * bp - lp);
-            case bandPass:  return (float) bp;
-            case notch:     return (float) (x - k * bp);
-            default:        return (float) lp;
+            case highPass:  return (float) step<highPass> (x, a1, a2, a3, k, ic1, ic2);
+            case bandPass:  return (float) step<bandPass> (x, a1, a2, a3, k, ic1, ic2);
+            case notch:     return (float) step<notch> (x, a1, a2, a3, k, ic1, ic2);
+            default:        return (float) step<lowPass> (x, a1, a2, a3, k, ic1, ic2);
         }
     }
 
-    /** Filters a left and a right sample side by side: each channel gets exactly what
-        process() would give it. */
-    static inline void processPair (SvfFilter& left, SvfFilter& right, float& leftSample, float& rightSample,
-                                    int type) noexcept
+    /** One step of the filter on double lanes (or a double) with the given coefficients and
+        states: the output of the given type. States below 1e-18 in magnitude become 0. process()
+        is this step on one channel. */
+    template <int type, typename D>
+    static BB_LANE_INLINE D step (D x, D c1, D c2, D c3, D damping, D& s1, D& s2) noexcept
     {
-        const Double2 x { (double) leftSample, (double) rightSample };
-        const Double2 a1s { left.a1, right.a1 }, a2s { left.a2, right.a2 }, a3s { left.a3, right.a3 };
-        Double2 ic1s { left.ic1, right.ic1 }, ic2s { left.ic2, right.ic2 };
+        const D d = x - s2;
+        const D bp = c1 * s1 + c2 * d;
+        const D lp = s2 + c2 * s1 + c3 * d;
 
-        const Double2 d = x - ic2s;
-        const Double2 bp = a1s * ic1s + a2s * d;
-        const Double2 lp = ic2s + a2s * ic1s + a3s * d;
+        s1 = 2.0 * bp - s1;
+        s2 = 2.0 * lp - s2;
+        s1 = select ((s1 < 1.0e-18) & (s1 > -1.0e-18), D {}, s1);
+        s2 = select ((s2 < 1.0e-18) & (s2 > -1.0e-18), D {}, s2);
 
-        ic1s = 2.0 * bp - ic1s;
-        ic2s = 2.0 * lp - ic2s;
-
-        const Double2 zero {};
-        ic1s = ((ic1s < 1.0e-18) & (ic1s > -1.0e-18)) ? zero : ic1s;
-        ic2s = ((ic2s < 1.0e-18) & (ic2s > -1.0e-18)) ? zero : ic2s;
-
-        left.ic1 = ic1s[0];
-        right.ic1 = ic1s[1];
-        left.ic2 = ic2s[0];
-        right.ic2 = ic2s[1];
-
-        const Double2 ks { left.k, right.k };
-        Double2 out;
-
-        switch (type)
-        {
-            case highPass:  out = x - ks * bp - lp; break;
-            case bandPass:  out = bp; break;
-            case notch:     out = x - ks * bp; break;
-            default:        out = lp; break;
-        }
-
-        leftSample = (float) out[0];
-        rightSample = (float) out[1];
+        if constexpr (type == highPass)
+            return x - damping * bp - lp;
+        else if constexpr (type == bandPass)
+            return bp;
+        else if constexpr (type == notch)
+            return x - damping * bp;
+        else
+            return lp;
     }
 
     double getK() const noexcept  { return k; }
@@ -112,6 +86,8 @@ public:
     }
 
 private:
+    friend class VoiceLanes;
+
     double a1 = 1.0, a2 = 0.0, a3 = 0.0, k = 2.0;
     double ic1 = 0.0, ic2 = 0.0;
 };
