@@ -199,6 +199,24 @@ BB_LANE_INLINE MaskF narrowMask (MaskD mask) noexcept
         return __builtin_convertvector (mask, MaskF);
 }
 
+/** x, or 0 where |x| < 1e-18. A plain number takes a branch, not a select: a predicted branch
+    keeps the flush off the chain of operations that runs from sample to sample. */
+template <typename D>
+BB_LANE_INLINE D flushTiny (D x) noexcept
+{
+    if constexpr (widthOf<D> == 1)
+    {
+        if (std::fabs (x) < 1.0e-18)
+            return 0.0;
+
+        return x;
+    }
+    else
+    {
+        return select ((x < 1.0e-18) & (x > -1.0e-18), D {}, x);
+    }
+}
+
 //==============================================================================
 /** floor (x) and the low 32 bits of its integer, exactly, for |x| < 2^51 (NaN and larger values
     give something else: callers test the range first). Adding 1.5 * 2^52 rounds x to the nearest

@@ -64,8 +64,8 @@ public:
 
         s1 = 2.0 * bp - s1;
         s2 = 2.0 * lp - s2;
-        s1 = select ((s1 < 1.0e-18) & (s1 > -1.0e-18), D {}, s1);
-        s2 = select ((s2 < 1.0e-18) & (s2 > -1.0e-18), D {}, s2);
+        s1 = flushTiny (s1);
+        s2 = flushTiny (s2);
 
         if constexpr (type == highPass)
             return x - damping * bp - lp;

@@ -58,6 +58,19 @@ namespace
         return (x - x) == 0;
     }
 
+    /** True when every lane of x lies in 0 ... limit (limit excluded, limit > 0); false for NaN.
+        A plain number is tested through its bits, as an unsigned integer below the limit's
+        bits: one comparison where two would be needed. -0 and negative numbers read as
+        outside, as does NaN: callers take their careful path for them, which keeps -0 inside. */
+    template <typename D>
+    BB_LANE_INLINE bool inHalfOpen (D x, double limit) noexcept
+    {
+        if constexpr (widthOf<D> == 1)
+            return __builtin_bit_cast (uint64_t, x) < __builtin_bit_cast (uint64_t, limit);
+        else
+            return allLanes ((x >= 0.0) & (x < limit));
+    }
+
     /** One step of the engine's xorshift (shifts 13, 17, 5) in every lane; a state that would
         become 0 becomes 0x12345678 (XorShift.h). */
     template <typename U>
@@ -315,32 +328,61 @@ struct VoiceLanes::OscillatorLanes
                                    float* wrapFractions = nullptr, const MaskD* syncWraps = nullptr,
                                    const float* syncFractions = nullptr) noexcept
     {
+        // A loop for each case, without tests that hold through the chunk.
+        if (wraps != nullptr)
+        {
+            if (syncWraps != nullptr)
+                runPhasesAs<true, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+            else
+                runPhasesAs<true, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+        }
+        else
+        {
+            if (syncWraps != nullptr)
+                runPhasesAs<false, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+            else if (wave == FmOscillator::sine || wave == FmOscillator::custom || wave == FmOscillator::noise)
+                runPhasesAs<false, false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);   // no increments read
+            else
+                runPhasesAs<false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+        }
+    }
+
+    template <bool noteWraps, bool synced, bool storeIncrements = true>
+    BB_LANE_INLINE void runPhasesAs (const double* hz, double* base, double* dt, int n, MaskD* wraps, float* wrapFractions,
+                                     const MaskD* syncWraps, const float* syncFractions) noexcept
+    {
+        // Local copies stay in registers: the stores below could otherwise reach the members.
         D running = phase;
         D step = increment;
+        const D rate = inverseRate;
+        MaskD wrappedNow = wrapped;
+        F fractionNow = wrapFraction;
 
         for (int i = 0; i < n; ++i)
         {
-            step = bb::load<D> (hz + i * N) * inverseRate;
+            step = bb::load<D> (hz + i * N) * rate;
 
-            if (syncWraps != nullptr)
+            if constexpr (synced)
                 running = select (syncWraps[i], convertLanes<D> (bb::load<F> (syncFractions + i * N)) * step, running);
 
             bb::store (base + i * N, running);
-            bb::store (dt + i * N, step);
+
+            if constexpr (storeIncrements)
+                bb::store (dt + i * N, step);
 
             const D p = running + step;
 
-            if (allLanes ((p >= 0.0) & (p < 2.0)))
+            if (inHalfOpen (p, 2.0)) [[likely]]
             {
                 const MaskD wrapsNow = p >= 1.0;
 
-                if (wraps != nullptr)
+                if constexpr (noteWraps)
                 {
                     const F fraction = convertLanes<F> (minOf ((1.0 - running) / step, splat<D> (1.0)));
-                    wrapFraction = select (narrowMask<MaskF> (wrapsNow), fraction, wrapFraction);
+                    fractionNow = select (narrowMask<MaskF> (wrapsNow), fraction, fractionNow);
                 }
 
-                wrapped = wrapsNow;
+                wrappedNow = wrapsNow;
                 running = select (wrapsNow, p - 1.0, p);
             }
             else
@@ -357,7 +399,7 @@ struct VoiceLanes::OscillatorLanes
                         wrapsHere = q >= 1.0;
 
                         if (wrapsHere)
-                            setLane (wrapFraction, k, (float) std::min ((1.0 - before) / by, 1.0));
+                            setLane (fractionNow, k, (float) std::min ((1.0 - before) / by, 1.0));
 
                         after = q - std::floor (q);
 
@@ -366,19 +408,21 @@ struct VoiceLanes::OscillatorLanes
                     }
 
                     setLane (running, k, after);
-                    setMask (wrapped, k, wrapsHere);
+                    setMask (wrappedNow, k, wrapsHere);
                 }
             }
 
-            if (wraps != nullptr)
+            if constexpr (noteWraps)
             {
-                wraps[i] = wrapped;
-                bb::store (wrapFractions + i * N, wrapFraction);
+                wraps[i] = wrappedNow;
+                bb::store (wrapFractions + i * N, fractionNow);
             }
         }
 
         phase = running;
         increment = step;
+        wrapped = wrappedNow;
+        wrapFraction = fractionNow;
         frequency = bb::load<D> (hz + (n - 1) * N);
     }
 
@@ -793,7 +837,9 @@ struct VoiceLanes::Group
     }
 
     //==============================================================================
-    /** The voices' filter, DC blocker and fold through the chunk, in place. */
+    /** The voices' filter, DC blocker and fold through the chunk, in place: the filter and DC
+        blocker first, then the fold (each stage's states depend only on its own input, so this
+        gives what a sample-by-sample loop gives). */
     template <int filterType>
     BB_LANE_INLINE void filterBlockFold (float* outL, float* outR, const float* cutoffInput, const float* cutoffModulation,
                                          const float* filterLfoValue, const float* resonance, const float* foldAmount,
@@ -801,59 +847,114 @@ struct VoiceLanes::Group
     {
         constexpr bool filterOn = filterType >= 0;
 
+        // The cutoff and resonance of the sample at element e, and of every later one when none
+        // of their inputs moves; their own loop keeps this call out of the other one.
+        const auto updateControls = [this, cutoffInput, cutoffModulation, filterLfoValue, resonance, useFilterLfo] (int e)
+        {
+            for (int k = 0; k < count; ++k)
+                if (voices[k]->updateFilterControls (cutoffInput[e + k], cutoffModulation[e + k], filterLfoValue[e + k],
+                                                     resonance[e + k], useFilterLfo))
+                    loadFilterCoefficients (k);
+        };
+
+        if (filterOn && ! controlsHold)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                updateControls (i * N);
+
+                if (twin)
+                    filterAndBlock<filterType, true> (outL + i * N, outR + i * N, 1);
+                else
+                    filterAndBlock<filterType, false> (outL + i * N, outR + i * N, 1);
+            }
+        }
+        else
+        {
+            if (filterOn && n > 0)
+                updateControls (0);
+
+            if (twin)
+                filterAndBlock<filterType, true> (outL, outR, n);
+            else
+                filterAndBlock<filterType, false> (outL, outR, n);
+        }
+
+        if (foldPasses)
+            return;
+
+        // Local copies keep the states in registers.
+        const F coefficient = foldCoefficient;
+        F leftFold = foldLeftFold, leftInput = foldLeftInput, leftOutput = foldLeftOutput;
+        F rightFold = foldRightFold, rightInput = foldRightInput, rightOutput = foldRightOutput;
+
         for (int i = 0; i < n; ++i)
         {
             const int e = i * N;
+            const F amount = load<F> (foldAmount + e);
+            store (outL + e, fold (load<F> (outL + e), amount, coefficient, leftFold, leftInput, leftOutput));
 
-            if constexpr (filterOn)
+            if (! twin)
+                store (outR + e, fold (load<F> (outR + e), amount, coefficient, rightFold, rightInput, rightOutput));
+        }
+
+        foldLeftFold = leftFold;
+        foldLeftInput = leftInput;
+        foldLeftOutput = leftOutput;
+        foldRightFold = rightFold;
+        foldRightInput = rightInput;
+        foldRightOutput = rightOutput;
+    }
+
+    /** The filter (unless filterType is below 0) and the DC blocker through n samples, in place,
+        with the coefficients as they stand: the left channel alone when the channels are twins. */
+    template <int filterType, bool twin>
+    BB_LANE_INLINE void filterAndBlock (float* outL, float* outR, int n) noexcept
+    {
+        // Local copies keep the states in registers: the stores to the chunk arrays could
+        // otherwise reach the members.
+        const D a1 = filterA1, a2 = filterA2, a3 = filterA3, damping = filterK, dc = dcCoefficient;
+        D left1 = filterLeft1, left2 = filterLeft2, leftInput = dcLeftInput, leftOutput = dcLeftOutput;
+
+        for (int i = 0; i < n; ++i)
+        {
+            D x = convertLanes<D> (load<F> (outL + i * N));
+
+            if constexpr (filterType >= 0)
+                x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, left1, left2)));
+
+            store (outL + i * N, convertLanes<F> (DcBlocker::step (x, dc, leftInput, leftOutput)));
+        }
+
+        filterLeft1 = left1;
+        filterLeft2 = left2;
+        dcLeftInput = leftInput;
+        dcLeftOutput = leftOutput;
+
+        if constexpr (! twin)
+        {
+            D right1 = filterRight1, right2 = filterRight2, rightInput = dcRightInput, rightOutput = dcRightOutput;
+
+            for (int i = 0; i < n; ++i)
             {
-                if (i == 0 || ! controlsHold)
-                    for (int k = 0; k < count; ++k)
-                        if (voices[k]->updateFilterControls (cutoffInput[e + k], cutoffModulation[e + k], filterLfoValue[e + k],
-                                                             resonance[e + k], useFilterLfo))
-                            loadFilterCoefficients (k);
+                D x = convertLanes<D> (load<F> (outR + i * N));
+
+                if constexpr (filterType >= 0)
+                    x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, right1, right2)));
+
+                store (outR + i * N, convertLanes<F> (DcBlocker::step (x, dc, rightInput, rightOutput)));
             }
 
-            F left = load<F> (outL + e);
-
-            if constexpr (filterOn)
-                left = convertLanes<F> (SvfFilter::step<filterType> (convertLanes<D> (left), filterA1, filterA2, filterA3, filterK,
-                                                                     filterLeft1, filterLeft2));
-
-            left = convertLanes<F> (DcBlocker::step (convertLanes<D> (left), dcCoefficient, dcLeftInput, dcLeftOutput));
-
-            if (twin)
-            {
-                if (! foldPasses)
-                    left = fold (left, load<F> (foldAmount + e), foldLeftFold, foldLeftInput, foldLeftOutput);
-
-                store (outL + e, left);
-                continue;
-            }
-
-            F right = load<F> (outR + e);
-
-            if constexpr (filterOn)
-                right = convertLanes<F> (SvfFilter::step<filterType> (convertLanes<D> (right), filterA1, filterA2, filterA3, filterK,
-                                                                      filterRight1, filterRight2));
-
-            right = convertLanes<F> (DcBlocker::step (convertLanes<D> (right), dcCoefficient, dcRightInput, dcRightOutput));
-
-            if (! foldPasses)
-            {
-                const F amount = load<F> (foldAmount + e);
-                left = fold (left, amount, foldLeftFold, foldLeftInput, foldLeftOutput);
-                right = fold (right, amount, foldRightFold, foldRightInput, foldRightOutput);
-            }
-
-            store (outL + e, left);
-            store (outR + e, right);
+            filterRight1 = right1;
+            filterRight2 = right2;
+            dcRightInput = rightInput;
+            dcRightOutput = rightOutput;
         }
     }
 
     /** FoldStage::process on every lane: lanes whose amount is below 0.001 pass unchanged and
         keep their states. */
-    BB_LANE_INLINE F fold (F x, F amount, F& previousFold, F& previousInput, F& previousOutput) noexcept
+    static BB_LANE_INLINE F fold (F x, F amount, F coefficient, F& previousFold, F& previousInput, F& previousOutput) noexcept
     {
         const MaskF passes = amount < 0.001f;
 
@@ -861,7 +962,7 @@ struct VoiceLanes::Group
             return x;
 
         F p = previousFold, y1 = previousInput, z1 = previousOutput;
-        const F y = FoldStage::fold (x, amount, p, y1, z1, foldCoefficient);
+        const F y = FoldStage::fold (x, amount, p, y1, z1, coefficient);
         previousFold = select (passes, previousFold, p);
         previousInput = select (passes, previousInput, y1);
         previousOutput = select (passes, previousOutput, z1);
@@ -959,8 +1060,21 @@ struct VoiceLanes::Group
 
         if (glideRests && pitchHolds && ! needVibrato && ! needFilterLfo)
         {
-            for (int i = 0; i < n; ++i)
-                advanceLfos();
+            D vibrato = vibratoPhase, filterLfo = filterLfoPhase;
+
+            if constexpr (N == 1)
+            {
+                advancePhase (vibrato, vibratoIncrement, n);
+                advancePhase (filterLfo, filterLfoIncrement, n);
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    advanceLfos (vibrato, filterLfo, vibratoIncrement, filterLfoIncrement);
+            }
+
+            vibratoPhase = vibrato;
+            filterLfoPhase = filterLfo;
 
             const D restingNote = pitchFactor * glide;
 
@@ -970,53 +1084,64 @@ struct VoiceLanes::Group
                 store (indexScale + i * N, splat<F> (1.0f));
             }
         }
-        else for (int i = 0; i < n; ++i)
+        else
         {
-            const int e = i * N;
+            // Local copies stay in registers through the chunk arrays' stores.
+            D glideNow = glide, factor = pitchFactor, vibrato = vibratoPhase, filterLfoNow = filterLfoPhase;
 
-            // Glide.
-            glide = glide + (glideTarget - glide) * glideStep;
-
-            // The voice's own LFOs, read before their phases advance (only where they act).
-            F w {}, filterLfo {};
-
-            for (int k = 0; k < count; ++k)
+            for (int i = 0; i < n; ++i)
             {
-                const auto& run = voices[k]->run;
+                const int e = i * N;
 
-                if (needVibrato)
-                    setLane (w, k, 2.0f * FMVoice::readVoiceLfo (run.vibratoTable, laneOf (vibratoPhase, k)) - 1.0f);
+                // Glide.
+                glideNow = glideNow + (glideTarget - glideNow) * glideStep;
 
-                if (needFilterLfo)
-                    setLane (filterLfo, k, FMVoice::readVoiceLfo (run.filterTable, laneOf (filterLfoPhase, k)));
-            }
-
-            store (filterLfoValue + e, filterLfo);
-            advanceLfos();
-
-            // Pitch.
-            if (! pitchHolds)
-            {
-                const F semitones = clampOf (2.0f * w * v.tremor + 2.0f * load<F> (pitchModulation + e) + pitchBend
-                                                 + load<F> (pe + e) * v.pitchEnvelopeAmount,
-                                             -48.0f, 48.0f);
+                // The voice's own LFOs, read before their phases advance (only where they act).
+                F w {}, filterLfo {};
 
                 for (int k = 0; k < count; ++k)
                 {
-                    auto& voice = *voices[k];
-                    const float s = laneOf (semitones, k);
+                    const auto& run = voices[k]->run;
 
-                    if (s != voice.lastSemitones)
+                    if (needVibrato)
+                        setLane (w, k, 2.0f * FMVoice::readVoiceLfo (run.vibratoTable, laneOf (vibrato, k)) - 1.0f);
+
+                    if (needFilterLfo)
+                        setLane (filterLfo, k, FMVoice::readVoiceLfo (run.filterTable, laneOf (filterLfoNow, k)));
+                }
+
+                store (filterLfoValue + e, filterLfo);
+                advanceLfos (vibrato, filterLfoNow, vibratoIncrement, filterLfoIncrement);
+
+                // Pitch.
+                if (! pitchHolds)
+                {
+                    const F semitones = clampOf (2.0f * w * v.tremor + 2.0f * load<F> (pitchModulation + e) + pitchBend
+                                                     + load<F> (pe + e) * v.pitchEnvelopeAmount,
+                                                 -48.0f, 48.0f);
+
+                    for (int k = 0; k < count; ++k)
                     {
-                        voice.lastSemitones = s;
-                        voice.lastPitchFactor = std::exp2 ((double) s / 12.0);
-                        setLane (pitchFactor, k, voice.lastPitchFactor);
+                        auto& voice = *voices[k];
+                        const float s = laneOf (semitones, k);
+
+                        if (s != voice.lastSemitones)
+                        {
+                            voice.lastSemitones = s;
+                            voice.lastPitchFactor = std::exp2 ((double) s / 12.0);
+                            setLane (factor, k, voice.lastPitchFactor);
+                        }
                     }
                 }
+
+                store (note + e, factor * glideNow);
+                store (indexScale + e, 1.0f + w * v.flux);
             }
 
-            store (note + e, pitchFactor * glide);
-            store (indexScale + e, 1.0f + w * v.flux);
+            glide = glideNow;
+            pitchFactor = factor;
+            vibratoPhase = vibrato;
+            filterLfoPhase = filterLfoNow;
         }
 
         // Modulator 1, noting where it wraps for the hard sync.
@@ -1296,26 +1421,57 @@ struct VoiceLanes::Group
     }
 
     /** Steps the private LFOs' phases by one sample, back into 0 ... 1 where they leave it. */
-    BB_LANE_INLINE void advanceLfos() noexcept
+    static BB_LANE_INLINE void advanceLfos (D& vibrato, D& filterLfo, D vibratoStep, D filterLfoStep) noexcept
     {
-        vibratoPhase = vibratoPhase + vibratoIncrement;
-        filterLfoPhase = filterLfoPhase + filterLfoIncrement;
+        vibrato = vibrato + vibratoStep;
+        filterLfo = filterLfo + filterLfoStep;
 
-        const auto inside = [] (D phase) { return (phase >= 0.0) & (phase < 1.0); };
-
-        if (! allLanes (inside (vibratoPhase) & inside (filterLfoPhase)))
+        if (! (inHalfOpen (vibrato, 1.0) && inHalfOpen (filterLfo, 1.0))) [[unlikely]]
         {
-            for (int k = 0; k < N; ++k)
+            const auto wrap = [] (D& phase)
             {
-                for (D* phase : { &vibratoPhase, &filterLfoPhase })
-                {
-                    const double p = laneOf (*phase, k);
+                for (int k = 0; k < N; ++k)
+                    if (const double p = laneOf (phase, k); ! (p >= 0.0 && p < 1.0))
+                        setLane (phase, k, p - std::floor (p));
+            };
 
-                    if (! (p >= 0.0 && p < 1.0))
-                        setLane (*phase, k, p - std::floor (p));
-                }
-            }
+            wrap (vibrato);
+            wrap (filterLfo);
         }
+    }
+
+    /** What n steps of advanceLfos() do to one plain phase. While the phase steps forward by a
+        fair increment, it runs without the range test for as many steps as surely keep it below
+        1: each sum rounds by at most 2^-54 there, far less than the two increments kept in hand. */
+    static BB_LANE_INLINE void advancePhase (double& phase, double step, int n) noexcept
+    {
+        double p = phase;
+
+        for (int i = 0; i < n;)
+        {
+            if (step > 1.0e-9 && p >= 0.0 && p < 1.0)
+            {
+                const auto inside = (int) std::min ((double) (n - i), std::floor ((1.0 - p) / step) - 2.0);
+
+                #pragma GCC unroll 8
+                for (int j = 0; j < inside; ++j)
+                    p = p + step;
+
+                i += std::max (inside, 0);
+
+                if (i == n)
+                    break;
+            }
+
+            p = p + step;
+
+            if (! (p >= 0.0 && p < 1.0))
+                p = p - std::floor (p);
+
+            ++i;
+        }
+
+        phase = p;
     }
 
     /** An operator's frequency through the chunk: with keyboard tracking the note times the
@@ -1359,36 +1515,37 @@ struct VoiceLanes::Group
         o.runPhases (hz, base, dt, n);
         o.renderWave (modulated ? pm1 : nullptr, nullptr, base, dt, o2, n);
 
-        for (int i = 0; i < n; ++i)
+        // One loop for each routing: the routing holds through the chunk.
+        const auto modulationLoop = [&]<int route>()
         {
-            const int e = i * N;
-            const D scale = 12.0 * convertLanes<D> (load<F> (indexScale + e));
-            const D value = convertLanes<D> (load<F> (o2 + e));
-            D modulation {};
-
-            switch (routing)
+            for (int i = 0; i < n; ++i)
             {
-                case FMVoice::parallel:
-                case FMVoice::stack:
+                const int e = i * N;
+                const D scale = 12.0 * convertLanes<D> (load<F> (indexScale + e));
+                const D value = convertLanes<D> (load<F> (o2 + e));
+                D modulation {};
+
+                if constexpr (route == FMVoice::stack)
                     modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value
                                + load<D> (pm1 + e);
-                    break;
-
-                case FMVoice::ring:
+                else if constexpr (route == FMVoice::ring)
                     modulation = scale * convertLanes<D> (load<F> (level1 + e)) * convertLanes<D> (load<F> (level2 + e))
                                * convertLanes<D> (load<F> (m1 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
-                    break;
-
-                case FMVoice::mix:
-                    break;
-
-                case FMVoice::series:
-                default:
+                else if constexpr (route == FMVoice::series)
                     modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
-                    break;
-            }
 
-            store (carrierModulation + e, modulation);
+                store (carrierModulation + e, modulation);
+            }
+        };
+
+        switch (routing)
+        {
+            case FMVoice::parallel:
+            case FMVoice::stack:    modulationLoop.template operator()<FMVoice::stack>(); break;
+            case FMVoice::ring:     modulationLoop.template operator()<FMVoice::ring>(); break;
+            case FMVoice::mix:      modulationLoop.template operator()<FMVoice::mix>(); break;
+            case FMVoice::series:
+            default:                modulationLoop.template operator()<FMVoice::series>(); break;
         }
     }
 

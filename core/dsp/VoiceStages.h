@@ -41,8 +41,7 @@ struct DcBlocker
     template <typename D>
     static BB_LANE_INLINE D step (D x, D c, D& previousX, D& previousY) noexcept
     {
-        D y = x - previousX + c * previousY;
-        y = select ((y < 1.0e-18) & (y > -1.0e-18), D {}, y);
+        const D y = flushTiny (x - previousX + c * previousY);
         previousX = x;
         previousY = y;
         return y;
