@@ -323,33 +323,34 @@ struct VoiceLanes::OscillatorLanes
 
     /** Steps the phases through n samples at the given frequencies: base[i] is the phase sample
         i reads, dt[i] its increment. With `syncWraps`, a phase first restarts where modulator 1
-        wrapped (hard sync); with `wraps`, each sample's wrap flags and fractions are noted. */
+        wrapped (hard sync); with `wraps`, each sample's wrap flags and fractions are noted.
+        `frequencyHolds` says that hz is the same for every sample. */
     BB_LANE_INLINE void runPhases (const double* hz, double* base, double* dt, int n, MaskD* wraps = nullptr,
                                    float* wrapFractions = nullptr, const MaskD* syncWraps = nullptr,
-                                   const float* syncFractions = nullptr) noexcept
+                                   const float* syncFractions = nullptr, bool frequencyHolds = false) noexcept
     {
         // A loop for each case, without tests that hold through the chunk.
         if (wraps != nullptr)
         {
             if (syncWraps != nullptr)
-                runPhasesAs<true, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+                runPhasesAs<true, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions, frequencyHolds);
             else
-                runPhasesAs<true, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+                runPhasesAs<true, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions, frequencyHolds);
         }
         else
         {
             if (syncWraps != nullptr)
-                runPhasesAs<false, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+                runPhasesAs<false, true> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions, frequencyHolds);
             else if (wave == FmOscillator::sine || wave == FmOscillator::custom || wave == FmOscillator::noise)
-                runPhasesAs<false, false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);   // no increments read
+                runPhasesAs<false, false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions, frequencyHolds);   // no increments read
             else
-                runPhasesAs<false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions);
+                runPhasesAs<false, false> (hz, base, dt, n, wraps, wrapFractions, syncWraps, syncFractions, frequencyHolds);
         }
     }
 
     template <bool noteWraps, bool synced, bool storeIncrements = true>
     BB_LANE_INLINE void runPhasesAs (const double* hz, double* base, double* dt, int n, MaskD* wraps, float* wrapFractions,
-                                     const MaskD* syncWraps, const float* syncFractions) noexcept
+                                     const MaskD* syncWraps, const float* syncFractions, bool frequencyHolds) noexcept
     {
         // Local copies stay in registers: the stores below could otherwise reach the members.
         D running = phase;
@@ -358,7 +359,8 @@ struct VoiceLanes::OscillatorLanes
         MaskD wrappedNow = wrapped;
         F fractionNow = wrapFraction;
 
-        for (int i = 0; i < n; ++i)
+        // One sample's step, with every test.
+        const auto stepOnce = [&] (int i)
         {
             step = bb::load<D> (hz + i * N) * rate;
 
@@ -383,7 +385,10 @@ struct VoiceLanes::OscillatorLanes
                 }
 
                 wrappedNow = wrapsNow;
-                running = select (wrapsNow, p - 1.0, p);
+                if constexpr (N == 1)
+                    running = wrapsNow ? p - 1.0 : p;   // a branch: wraps are rare
+                else
+                    running = select (wrapsNow, p - 1.0, p);
             }
             else
             {
@@ -417,7 +422,63 @@ struct VoiceLanes::OscillatorLanes
                 wraps[i] = wrappedNow;
                 bb::store (wrapFractions + i * N, fractionNow);
             }
+        };
+
+        // While the frequencies hold through the chunk and every lane's step is a fair one forward,
+        // the phases run in stretches that surely stay below 1, without the range test: each sum
+        // rounds by at most 2^-54 there, far less than the two steps kept in hand.
+        if constexpr (! noteWraps && ! synced)
+        {
+            const D held = bb::load<D> (hz) * rate;
+
+            if (frequencyHolds && allLanes (held > 1.0e-9))
+            {
+                for (int i = 0; i < n;)
+                {
+                    double room = (double) (n - i);
+
+                    for (int k = 0; k < N; ++k)
+                    {
+                        const double r = laneOf (running, k);
+                        room = r >= 0.0 && r < 1.0 ? std::min (room, std::floor ((1.0 - r) / laneOf (held, k)) - 2.0) : 0.0;
+                    }
+
+                    const int stretch = (int) room;
+
+                    if (stretch > 0)
+                    {
+                        step = held;
+                        wrappedNow = MaskD {};
+
+                        #pragma GCC unroll 4
+                        for (int j = 0; j < stretch; ++j)
+                        {
+                            bb::store (base + (i + j) * N, running);
+
+                            if constexpr (storeIncrements)
+                                bb::store (dt + (i + j) * N, held);
+
+                            running = running + held;
+                        }
+
+                        i += stretch;
+                    }
+
+                    if (i < n)
+                        stepOnce (i++);
+                }
+
+                phase = running;
+                increment = step;
+                wrapped = wrappedNow;
+                wrapFraction = fractionNow;
+                frequency = bb::load<D> (hz + (n - 1) * N);
+                return;
+            }
         }
+
+        for (int i = 0; i < n; ++i)
+            stepOnce (i);
 
         phase = running;
         increment = step;
@@ -1058,7 +1119,9 @@ struct VoiceLanes::Group
         // Once the glide has come to rest and nothing else moves the pitch, only the LFO phases run on.
         const bool glideRests = allLanes (glide + (glideTarget - glide) * glideStep == glide);
 
-        if (glideRests && pitchHolds && ! needVibrato && ! needFilterLfo)
+        notesHold = glideRests && pitchHolds && ! needVibrato && ! needFilterLfo;
+
+        if (notesHold)
         {
             D vibrato = vibratoPhase, filterLfo = filterLfoPhase;
 
@@ -1152,7 +1215,7 @@ struct VoiceLanes::Group
         auto& oscillator1 = oscillators[FMVoice::osc1];
 
         operatorFrequencies (note, v.f1, v.mod1Tracking, hz, n);
-        oscillator1.runPhases (hz, base, dt, n, sync ? wraps : nullptr, wrapFractions);
+        oscillator1.runPhases (hz, base, dt, n, sync ? wraps : nullptr, wrapFractions, nullptr, nullptr, notesHold);
         oscillator1.renderWave (nullptr, nullptr, base, dt, o1, n);
 
         for (int i = 0; i < n; ++i)
@@ -1180,7 +1243,7 @@ struct VoiceLanes::Group
         if (driftOffsets != nullptr)
             carrierL.runDrift (drift, n);
 
-        carrierL.runPhases (hz, base, dt, n, nullptr, nullptr, sync ? wraps : nullptr, wrapFractions);
+        carrierL.runPhases (hz, base, dt, n, nullptr, nullptr, sync ? wraps : nullptr, wrapFractions, notesHold);
         carrierL.renderWave (carrierModulation, driftOffsets, base, dt, cL, n);
 
         if (! twin)
@@ -1191,7 +1254,7 @@ struct VoiceLanes::Group
             if (driftOffsets != nullptr)
                 carrierR.runDrift (drift, n);
 
-            carrierR.runPhases (hz, base, dt, n, nullptr, nullptr, sync ? wraps : nullptr, wrapFractions);
+            carrierR.runPhases (hz, base, dt, n, nullptr, nullptr, sync ? wraps : nullptr, wrapFractions, notesHold && spreadHolds);
             carrierR.renderWave (carrierModulation, driftOffsets, base, dt, cRight, n);
         }
 
@@ -1479,8 +1542,11 @@ struct VoiceLanes::Group
     static BB_LANE_INLINE void operatorFrequencies (const double* note, double ratioOrFrequency, bool tracking,
                                                     double* hz, int n) noexcept
     {
-        for (int e = 0; e < n * N; ++e)
-            hz[e] = tracking ? note[e] * ratioOrFrequency : ratioOrFrequency;
+        if (tracking)
+            for (int e = 0; e < n * N; ++e)
+                hz[e] = note[e] * ratioOrFrequency;
+        else
+            std::fill (hz, hz + n * N, ratioOrFrequency);
     }
 
     /** Modulator 2 through the chunk in the block's routing, with what modulates the carriers. */
@@ -1512,7 +1578,7 @@ struct VoiceLanes::Group
 
         // Modulator 1 modulates modulator 2 in the Series and Stack routings.
         const bool modulated = routing != FMVoice::parallel && routing != FMVoice::ring && routing != FMVoice::mix;
-        o.runPhases (hz, base, dt, n);
+        o.runPhases (hz, base, dt, n, nullptr, nullptr, nullptr, nullptr, notesHold);
         o.renderWave (modulated ? pm1 : nullptr, nullptr, base, dt, o2, n);
 
         // One loop for each routing: the routing holds through the chunk.
@@ -1557,6 +1623,7 @@ struct VoiceLanes::Group
     OscillatorLanes<N> oscillators[FMVoice::numOscillators];
     F feedback {};
     D glide {}, glideTarget {}, glideStep {}, pitchFactor {};
+    bool notesHold = false;   // every sample of the chunk has the same note frequency
     F pitchBend {}, gain {};
     D vibratoPhase {}, filterLfoPhase {}, vibratoIncrement {}, filterLfoIncrement {};
 

@@ -251,6 +251,20 @@ TEST (HostTool, RendersAMidiFileToItsEndPlusTheTailUnlessGivenALength)
     }
 }
 
+// "memory" loads 16 playing instances into one process: each further one adds a resident size
+// above nothing and below what the first brought in (JUCE, the module and the first instance).
+TEST (HostTool, MemoryTellsWhatEachFurtherInstanceAdds)
+{
+    const auto r = runHost ("memory");
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    const auto first = r.value ("resident with 1 instance").getDoubleValue();
+    const auto each = r.value ("each further instance").getDoubleValue();
+    EXPECT_GT (each, 0.0) << r.output;
+    EXPECT_LT (each, first) << r.output;
+    EXPECT_TRUE (r.value ("resident with 16 instances").endsWith (" MiB")) << r.output;
+}
+
 // The module installed as the demo installs it (a copy in ~/.vst3) finds every shared library it
 // needs, and loads from there.
 TEST (HostTool, InstalledModuleResolvesEveryLibrary)

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
+#include <vector>
 
 namespace host
 {
@@ -611,4 +613,59 @@ int dumpParameters (const RunOptions& options)
     instance->releaseResources();
     return 0;
 }
+namespace
+{
+    /** This process's resident size in bytes (the second field of /proc/self/statm, in pages). */
+    juce::int64 residentBytes()
+    {
+        const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), false);
+        return fields.size() > 1 ? fields[1].getLargeIntValue() * (juce::int64) sysconf (_SC_PAGESIZE) : 0;
+    }
+}
+
+int measureMemory (const RunOptions& options)
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    juce::int64 afterFirst = 0;
+
+    for (int i = 0; i < instancesForMemory; ++i)
+    {
+        auto instance = prepareInstance (options);
+        if (instance == nullptr)
+            return 1;
+
+        // A chord for a second, so that what playing touches is resident too.
+        juce::AudioBuffer<float> block (juce::jmax (2, instance->getTotalNumOutputChannels()), options.blockSize);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < (int) options.sampleRate; done += options.blockSize)
+        {
+            midi.clear();
+
+            if (done == 0)
+                for (const int note : { 48, 52, 55, 59, 60, 64, 67, 71 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+            block.clear();
+            instance->processBlock (block, midi);
+        }
+
+        instances.push_back (std::move (instance));
+
+        if (i == 0)
+            afterFirst = residentBytes();
+    }
+
+    const auto afterAll = residentBytes();
+    const auto mib = [] (juce::int64 bytes) { return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MiB"; };
+    std::cout << "resident with 1 instance: " << mib (afterFirst) << "\n"
+              << "resident with " << instancesForMemory << " instances: " << mib (afterAll) << "\n"
+              << "each further instance: " << mib ((afterAll - afterFirst) / (instancesForMemory - 1)) << "\n";
+
+    for (auto& instance : instances)
+        instance->releaseResources();
+
+    return 0;
+}
+
 } // namespace host

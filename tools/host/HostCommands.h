@@ -63,6 +63,14 @@ int saveState (const RunOptions&);
 /** Prints "index<TAB>name<TAB>normalised value" for every parameter of the instance. */
 int dumpParameters (const RunOptions&);
 
+/** Loads instancesForMemory instances into this process, each prepared (with the options) and
+    playing a chord for a second, and prints the resident size after the first and after the
+    last, and what each further instance added on average. */
+int measureMemory (const RunOptions&);
+
+/** How many instances "memory" loads. */
+inline constexpr int instancesForMemory = 16;
+
 /** Opens the plug-in's editor in a top-level window while audio renders on another thread, and
     closes it again, editorCycles times; can click the settings menu and capture the window from
     the X server. Needs an X display. */

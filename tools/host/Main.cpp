@@ -33,6 +33,7 @@ const Command commands[] {
     { "render",  "BUNDLE OUT.wav",   "plays MIDI through an instance into a stereo 32-bit float WAV",      true,  instanceOptions | renderOptions, host::render },
     { "save",    "BUNDLE OUT.state", "writes an instance's state once the options are applied",            true,  instanceOptions,                 host::saveState },
     { "params",  "BUNDLE",           "every parameter's value once the options are applied",               false, instanceOptions,                 host::dumpParameters },
+    { "memory",  "BUNDLE",           "the resident size each further instance adds, 16 in one process",   false, instanceOptions,                 host::measureMemory },
     { "editor",  "BUNDLE",           "opens the plug-in's editor in a window while audio plays",           false, instanceOptions | editorOptions, host::openEditor },
 };
 
