@@ -972,45 +972,36 @@ struct VoiceLanes::Group
     template <int filterType, bool twin>
     BB_LANE_INLINE void filterAndBlock (float* outL, float* outR, int n) noexcept
     {
+        filterAndBlockChannel<filterType> (outL, filterLeft1, filterLeft2, dcLeftInput, dcLeftOutput, n);
+
+        if constexpr (! twin)
+            filterAndBlockChannel<filterType> (outR, filterRight1, filterRight2, dcRightInput, dcRightOutput, n);
+    }
+
+    /** filterAndBlock() on one channel with its filter and blocker states. */
+    template <int filterType>
+    BB_LANE_INLINE void filterAndBlockChannel (float* samples, D& filterState1, D& filterState2, D& blockerInput,
+                                               D& blockerOutput, int n) const noexcept
+    {
         // Local copies keep the states in registers: the stores to the chunk arrays could
         // otherwise reach the members.
         const D a1 = filterA1, a2 = filterA2, a3 = filterA3, damping = filterK, dc = dcCoefficient;
-        D left1 = filterLeft1, left2 = filterLeft2, leftInput = dcLeftInput, leftOutput = dcLeftOutput;
+        D s1 = filterState1, s2 = filterState2, input = blockerInput, output = blockerOutput;
 
         for (int i = 0; i < n; ++i)
         {
-            D x = convertLanes<D> (load<F> (outL + i * N));
+            D x = convertLanes<D> (load<F> (samples + i * N));
 
             if constexpr (filterType >= 0)
-                x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, left1, left2)));
+                x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, s1, s2)));
 
-            store (outL + i * N, convertLanes<F> (DcBlocker::step (x, dc, leftInput, leftOutput)));
+            store (samples + i * N, convertLanes<F> (DcBlocker::step (x, dc, input, output)));
         }
 
-        filterLeft1 = left1;
-        filterLeft2 = left2;
-        dcLeftInput = leftInput;
-        dcLeftOutput = leftOutput;
-
-        if constexpr (! twin)
-        {
-            D right1 = filterRight1, right2 = filterRight2, rightInput = dcRightInput, rightOutput = dcRightOutput;
-
-            for (int i = 0; i < n; ++i)
-            {
-                D x = convertLanes<D> (load<F> (outR + i * N));
-
-                if constexpr (filterType >= 0)
-                    x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, right1, right2)));
-
-                store (outR + i * N, convertLanes<F> (DcBlocker::step (x, dc, rightInput, rightOutput)));
-            }
-
-            filterRight1 = right1;
-            filterRight2 = right2;
-            dcRightInput = rightInput;
-            dcRightOutput = rightOutput;
-        }
+        filterState1 = s1;
+        filterState2 = s2;
+        blockerInput = input;
+        blockerOutput = output;
     }
 
     /** FoldStage::process on every lane: lanes whose amount is below 0.001 pass unchanged and
