@@ -2,6 +2,8 @@
 
 #include "FMVoice.h"
 
+#include <typeinfo>
+
 namespace bb
 {
 FMSynthesiser::FMSynthesiser()
@@ -39,7 +41,9 @@ void FMSynthesiser::renderVoices (juce::AudioBuffer<float>& outputAudio, int sta
 
     for (auto* voice : voices)
     {
-        auto* fmVoice = dynamic_cast<FMVoice*> (voice);
+        // A type comparison, not a dynamic_cast: FMVoice is final, and this runs for every voice
+        // between any two MIDI events.
+        auto* fmVoice = typeid (*voice) == typeid (FMVoice) ? static_cast<FMVoice*> (voice) : nullptr;
 
         if (fmVoice == nullptr || numFmVoices == maxVoices)
         {

@@ -48,7 +48,7 @@ double operatorFrequency (int coarse, double cents, bool tracking, double fixedF
     (VoiceLanes); renderNextBlock() renders this voice alone, with the same result. Runs on the
     audio thread only, apart from prepare().
 */
-class FMVoice : public juce::SynthesiserVoice
+class FMVoice final : public juce::SynthesiserVoice
 {
 public:
     explicit FMVoice (VoiceParameterBlock& parameterBlock);

@@ -206,8 +206,12 @@ BB_LANE_INLINE D flushTiny (D x) noexcept
 {
     if constexpr (widthOf<D> == 1)
     {
-        if (std::fabs (x) < 1.0e-18)
+        if (std::fabs (x) < 1.0e-18) [[unlikely]]
+        {
+            // The empty statement keeps the compiler from turning the branch into a select.
+            asm volatile ("");
             return 0.0;
+        }
 
         return x;
     }

@@ -20,10 +20,17 @@ struct ScopeRingBuffer
     {
         int index = writeIndex.load (std::memory_order_relaxed);
 
-        for (int i = 0; i < numSamples; ++i)
+        // In runs that end at the buffer's end, so that the loop needs no wrap per sample.
+        while (numSamples > 0)
         {
-            samples[index].store (data[i], std::memory_order_relaxed);
-            index = (index + 1) & (size - 1);
+            const int run = numSamples < size - index ? numSamples : size - index;
+
+            for (int i = 0; i < run; ++i)
+                samples[index + i].store (data[i], std::memory_order_relaxed);
+
+            data += run;
+            numSamples -= run;
+            index = (index + run) & (size - 1);
         }
 
         writeIndex.store (index, std::memory_order_release);
