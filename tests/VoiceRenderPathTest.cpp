@@ -1,6 +1,7 @@
-// The voice's render path: its output does not depend on how the host splits the blocks, and the
-// polynomial sine of the fold stage stays within float rounding of the true sine. (Drift and the
-// noise wave are left out of the block comparisons: their seeds differ from voice to voice.)
+// The voice's render path: its output does not depend on how the host splits the blocks nor on
+// whether the voices render side by side or one by one, and the polynomial sine of the fold stage
+// stays within float rounding of the true sine. (Drift and the noise wave are left out of the block
+// comparisons: their seeds differ from voice to voice.)
 
 #include "VoiceTestRig.h"
 
@@ -149,17 +150,19 @@ struct SplitCase
 
 void PrintTo (const SplitCase& c, std::ostream* os)  { *os << c.name; }
 
-/** Renders a chord with a hard stop of one note after 4410 samples, in blocks of blockSize. */
-juce::AudioBuffer<float> renderInBlocks (const SplitCase& c, int blockSize)
+/** Renders a chord with a hard stop of its note 55 after 4410 samples, in blocks of blockSize. */
+template <typename Rig = VoiceRig>
+juce::AudioBuffer<float> renderInBlocks (const SplitCase& c, int blockSize,
+                                         std::initializer_list<std::pair<int, float>> chord = { { 48, 0.8f }, { 55, 0.7f }, { 64, 0.9f } })
 {
-    VoiceRig rig (4);
+    Rig rig (6);
     rig.set ("MONO", 0.0f);
 
     for (const auto& [id, value] : c.settings)
         rig.set (id, value);
-    rig.noteOn (48, 0.8f);
-    rig.noteOn (55, 0.7f);
-    rig.noteOn (64, 0.9f);
+
+    for (const auto& [note, velocity] : chord)
+        rig.noteOn (note, velocity);
 
     auto first = rig.render (4410, blockSize);
     rig.noteOff (55, false);
@@ -203,6 +206,25 @@ INSTANTIATE_TEST_SUITE_P (
         SplitCase { "shaped", { { "DISP_AMT", 0.8f }, { "DRIVE", 4.0f }, { "XOR_ON", 1.0f }, { "SYNC", 1.0f },
                                 { "FM_ALGO", 4.0f }, { "MOD1_WAVE", 1.0f }, { "CAR_WAVE", 3.0f } } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// The plug-in's synthesiser renders its voices side by side in vector lanes; JUCE's renders each
+// voice alone and adds it to the block in voice order. Both must give the same bits: five notes
+// fill a set of four lanes and one more, and the hard stop takes a voice out of its set midway.
+TEST_P (VoiceBlockSplitTest, VoicesSideBySideGiveWhatEachVoiceAloneGives)
+{
+    const std::initializer_list<std::pair<int, float>> chord { { 48, 0.8f }, { 55, 0.7f }, { 60, 0.5f }, { 64, 0.9f }, { 71, 0.6f } };
+    const auto alone = renderInBlocks (GetParam(), 256, chord);
+
+    for (int blockSize : { 37, 256 })
+    {
+        const auto sideBySide = renderInBlocks<voicetest::BasicVoiceRig<bb::FMSynthesiser>> (GetParam(), blockSize, chord);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < alone.getNumSamples(); ++i)
+                ASSERT_EQ (bitsOf (sideBySide.getSample (ch, i)), bitsOf (alone.getSample (ch, i)))
+                    << "block size " << blockSize << ", channel " << ch << ", sample " << i;
+    }
+}
 
 TEST (VoiceBlockSplit, SpreadThatReturnsToZeroLeavesTheCopiesApart)
 {

@@ -1,11 +1,13 @@
 #pragma once
 
 // A small host for voice tests: the real parameter layout on a minimal processor, a voice
-// parameter block bound to its raw values, three harmonic tables and a synthesiser.
+// parameter block bound to its raw values, three harmonic tables and a synthesiser (JUCE's, which
+// renders its voices one after another, or the plug-in's, which renders them side by side).
 
 #include "core/ParameterLayout.h"
 #include "LayoutProcessor.h"
 #include "core/VoiceParameterBlock.h"
+#include "core/dsp/FMSynthesiser.h"
 #include "core/dsp/FMVoice.h"
 #include "core/dsp/HarmonicTable.h"
 
@@ -18,9 +20,10 @@
 namespace voicetest
 {
 /** The layout, the block, the tables and a synthesiser with `numVoices` FM voices. */
-struct VoiceRig
+template <typename Synthesiser = juce::Synthesiser>
+struct BasicVoiceRig
 {
-    explicit VoiceRig (int numVoices = 1, double rate = 44100.0)
+    explicit BasicVoiceRig (int numVoices = 1, double rate = 44100.0)
     {
         bindVoiceParameterBlock (block, processor.state);
         block.mod1Table = &tables[0];
@@ -115,11 +118,13 @@ struct VoiceRig
     LayoutProcessor processor;
     VoiceParameterBlock block;
     HarmonicTable tables[3];
-    juce::Synthesiser synth;
+    Synthesiser synth;
     std::vector<bb::FMVoice*> voices;
     juce::MidiBuffer pendingMidi;
     double sampleRate = 44100.0;
 };
+
+using VoiceRig = BasicVoiceRig<>;
 
 //==============================================================================
 /** Frequency from rising zero crossings (interpolated) of samples [from, to). */
