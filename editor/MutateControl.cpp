@@ -12,7 +12,6 @@ namespace
     constexpr float arcStart = 1.2f * juce::MathConstants<float>::pi;
     constexpr float arcSpan = 1.6f * juce::MathConstants<float>::pi;
     constexpr float minimumArc = 0.05f;
-
 }
 
 //==============================================================================

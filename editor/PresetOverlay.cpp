@@ -5,7 +5,6 @@
 
 namespace
 {
-
     constexpr int wheelPixelsPerStep = 200;
     constexpr int cardGap = 8;
     constexpr int dividerHeight = 6;

@@ -6,7 +6,6 @@
 
 namespace
 {
-
     // Names keep clear of the delete box on the left and the current-preset dot on the right.
     constexpr int cardTextInset = 22;
 

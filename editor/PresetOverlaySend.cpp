@@ -8,7 +8,6 @@
 
 namespace
 {
-
     constexpr int panelHeight = 180;
 
     /** Why a user name cannot be sent to; empty when it can. */

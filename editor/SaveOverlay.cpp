@@ -5,7 +5,6 @@
 
 namespace
 {
-
     const PresetEntry* findEntry (const std::vector<PresetEntry>& list, const std::function<bool (const PresetEntry&)>& matches)
     {
         const auto found = std::find_if (list.begin(), list.end(), matches);

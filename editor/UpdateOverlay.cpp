@@ -4,7 +4,6 @@
 
 namespace
 {
-
     constexpr int panelWidth = 500;
     constexpr int panelCorner = 14;
 }

@@ -77,14 +77,6 @@ public:
             return lp;
     }
 
-    double getK() const noexcept  { return k; }
-
-    /** True when both channels hold the same states (they then filter alike). */
-    bool hasSameStateAs (const SvfFilter& other) const noexcept
-    {
-        return ic1 == other.ic1 && ic2 == other.ic2 && k == other.k && a1 == other.a1;
-    }
-
 private:
     friend class VoiceLanes;
 

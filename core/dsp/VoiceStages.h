@@ -30,12 +30,6 @@ struct DcBlocker
             reset();
     }
 
-    bool hasSameStateAs (const DcBlocker& other) const noexcept
-    {
-        return previousInput == other.previousInput && previousOutput == other.previousOutput
-            && coefficient == other.coefficient;
-    }
-
     /** One step of the blocker on double lanes (or a double): y = x - x1 + c y1, with outputs
         below 1e-18 in magnitude flushed to 0. process() is this step on one channel. */
     template <typename D>
@@ -79,12 +73,6 @@ struct FoldStage
     {
         if (! (std::isfinite (previousFold) && std::isfinite (previousInput) && std::isfinite (previousOutput)))
             reset();
-    }
-
-    bool hasSameStateAs (const FoldStage& other) const noexcept
-    {
-        return previousFold == other.previousFold && previousInput == other.previousInput
-            && previousOutput == other.previousOutput && coefficient == other.coefficient;
     }
 
     /** Folds one sample. The sines come from a polynomial that is more exact than the
