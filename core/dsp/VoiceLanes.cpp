@@ -44,39 +44,42 @@ namespace
             fn.template operator()<1> (e);
     }
 
-    /** The filter (unless filterType is below 0) and the DC blocker of one voice through n samples,
-        in place: the left channel, and the right one too unless it is nullptr. The states are the
+    /** The filter (unless filterType is below 0) and the DC blocker of N lanes through n samples,
+        in place: the left channel, and the right one too unless it is nullptr, both in one loop so
+        that their chains of operations from one sample to the next overlap. The states are the
         filter's two, the blocker's input and output, for the left then the right channel. Kept
-        out of line: inside the renderer the states would live in memory, and each sample's filter
-        and blocker wait on the sample before. */
-    template <int filterType>
-    BB_AVX2_CLONE __attribute__ ((noinline)) void filterAndBlockOneVoice (float* left, float* right, const double (&filter)[4],
-                                                                           double dc, double (&states)[8], int n) noexcept
+        out of line: inside the renderer the compiler kept the states in memory, on that chain. */
+    template <int filterType, int N>
+    BB_AVX2_CLONE __attribute__ ((noinline)) void filterAndBlockLanes (float* left, float* right,
+                                                                        const typename Lanes<N>::D (&filter)[5],
+                                                                        typename Lanes<N>::D (&states)[8], int n) noexcept
     {
-        const double a1 = filter[0], a2 = filter[1], a3 = filter[2], damping = filter[3];
+        using D = typename Lanes<N>::D;
+        using F = typename Lanes<N>::F;
+        const D a1 = filter[0], a2 = filter[1], a3 = filter[2], damping = filter[3], dc = filter[4];
 
         const auto run = [&] (auto stereo)
         {
-            double l1 = states[0], l2 = states[1], lInput = states[2], lOutput = states[3];
-            double r1 = states[4], r2 = states[5], rInput = states[6], rOutput = states[7];
+            D l1 = states[0], l2 = states[1], lInput = states[2], lOutput = states[3];
+            D r1 = states[4], r2 = states[5], rInput = states[6], rOutput = states[7];
 
             for (int i = 0; i < n; ++i)
             {
-                double x = (double) left[i];
+                D x = convertLanes<D> (load<F> (left + i * N));
 
                 if constexpr (filterType >= 0)
-                    x = (double) (float) SvfFilter::step<filterType> (x, a1, a2, a3, damping, l1, l2);
+                    x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, l1, l2)));
 
-                left[i] = (float) DcBlocker::step (x, dc, lInput, lOutput);
+                store (left + i * N, convertLanes<F> (DcBlocker::step (x, dc, lInput, lOutput)));
 
                 if constexpr (stereo)
                 {
-                    double y = (double) right[i];
+                    D y = convertLanes<D> (load<F> (right + i * N));
 
                     if constexpr (filterType >= 0)
-                        y = (double) (float) SvfFilter::step<filterType> (y, a1, a2, a3, damping, r1, r2);
+                        y = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (y, a1, a2, a3, damping, r1, r2)));
 
-                    right[i] = (float) DcBlocker::step (y, dc, rInput, rOutput);
+                    store (right + i * N, convertLanes<F> (DcBlocker::step (y, dc, rInput, rOutput)));
                 }
             }
 
@@ -1025,59 +1028,18 @@ struct VoiceLanes::Group
     template <int filterType, bool twin>
     BB_LANE_INLINE void filterAndBlock (float* outL, float* outR, int n) noexcept
     {
-        const D a1 = filterA1, a2 = filterA2, a3 = filterA3, damping = filterK, dc = dcCoefficient;
-
-        if constexpr (N == 1)
-        {
-            const double filter[4] { a1, a2, a3, damping };
-            double states[8] { filterLeft1, filterLeft2, dcLeftInput, dcLeftOutput,
-                               filterRight1, filterRight2, dcRightInput, dcRightOutput };
-            filterAndBlockOneVoice<filterType> (outL, twin ? nullptr : outR, filter, dc, states, n);
-            filterLeft1 = states[0];
-            filterLeft2 = states[1];
-            dcLeftInput = states[2];
-            dcLeftOutput = states[3];
-            filterRight1 = states[4];
-            filterRight2 = states[5];
-            dcRightInput = states[6];
-            dcRightOutput = states[7];
-            return;
-        }
-
-        // Local copies keep the states in registers: the stores to the chunk arrays could
-        // otherwise reach the members. Both channels run in one loop, so that their chains of
-        // operations from sample to sample overlap.
-        D l1 = filterLeft1, l2 = filterLeft2, lInput = dcLeftInput, lOutput = dcLeftOutput;
-        D r1 = filterRight1, r2 = filterRight2, rInput = dcRightInput, rOutput = dcRightOutput;
-
-        for (int i = 0; i < n; ++i)
-        {
-            D x = convertLanes<D> (load<F> (outL + i * N));
-
-            if constexpr (filterType >= 0)
-                x = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (x, a1, a2, a3, damping, l1, l2)));
-
-            store (outL + i * N, convertLanes<F> (DcBlocker::step (x, dc, lInput, lOutput)));
-
-            if constexpr (! twin)
-            {
-                D y = convertLanes<D> (load<F> (outR + i * N));
-
-                if constexpr (filterType >= 0)
-                    y = convertLanes<D> (convertLanes<F> (SvfFilter::step<filterType> (y, a1, a2, a3, damping, r1, r2)));
-
-                store (outR + i * N, convertLanes<F> (DcBlocker::step (y, dc, rInput, rOutput)));
-            }
-        }
-
-        filterLeft1 = l1;
-        filterLeft2 = l2;
-        dcLeftInput = lInput;
-        dcLeftOutput = lOutput;
-        filterRight1 = r1;
-        filterRight2 = r2;
-        dcRightInput = rInput;
-        dcRightOutput = rOutput;
+        const D filter[5] { filterA1, filterA2, filterA3, filterK, dcCoefficient };
+        D states[8] { filterLeft1, filterLeft2, dcLeftInput, dcLeftOutput,
+                      filterRight1, filterRight2, dcRightInput, dcRightOutput };
+        filterAndBlockLanes<filterType, N> (outL, twin ? nullptr : outR, filter, states, n);
+        filterLeft1 = states[0];
+        filterLeft2 = states[1];
+        dcLeftInput = states[2];
+        dcLeftOutput = states[3];
+        filterRight1 = states[4];
+        filterRight2 = states[5];
+        dcRightInput = states[6];
+        dcRightOutput = states[7];
     }
 
     /** FoldStage::process on every lane: lanes whose amount is below 0.001 pass unchanged and
