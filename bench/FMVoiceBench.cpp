@@ -1,7 +1,7 @@
 // Eight sounding FM voices on a heavy patch at 48 kHz, rendered side by side by the processor's
-// synthesiser: every operator on, the voice filter with its LFO, fold, drive, drift and noise. Reports "ns_per_voice_sample", the nanoseconds one
-// voice takes for one output sample, and "core_percent", the share of one core that real-time
-// playback of the eight voices takes.
+// synthesiser: every operator on, the voice filter with its LFO, fold, drive, drift and noise.
+// Reports "ns_per_voice_sample", the nanoseconds one voice takes for one output sample, and
+// "core_percent", the share of one core that real-time playback of the eight voices takes.
 
 #include "core/VoiceParameterBlock.h"
 #include "core/dsp/FMSynthesiser.h"

@@ -613,6 +613,7 @@ int dumpParameters (const RunOptions& options)
     instance->releaseResources();
     return 0;
 }
+
 namespace
 {
     /** This process's resident size in bytes (the second field of /proc/self/statm, in pages). */
