@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <emmintrin.h>
 
 /** Marks a function of the voice's sample loop for a second build with AVX2 (x86-64-v3), which
@@ -165,10 +166,32 @@ BB_LANE_INLINE bool anyLane (M mask) noexcept
     }
 }
 
+/** True when every lane of a comparison's result is set: the halves AND-ed together down to one
+    SSE register, whose bytes are then all ones. */
 template <typename M>
 BB_LANE_INLINE bool allLanes (M mask) noexcept
 {
-    return ! anyLane (! mask);
+    if constexpr (widthOf<M> == 1)
+    {
+        return mask;
+    }
+    else if constexpr (sizeof (M) == 64)
+    {
+        typedef long long Whole __attribute__ ((vector_size (64)));
+        const auto v = __builtin_bit_cast (Whole, mask);
+        return allLanes (__builtin_shufflevector (v, v, 0, 1, 2, 3) & __builtin_shufflevector (v, v, 4, 5, 6, 7));
+    }
+    else if constexpr (sizeof (M) == 32)
+    {
+        typedef long long Whole __attribute__ ((vector_size (32)));
+        const auto v = __builtin_bit_cast (Whole, mask);
+        return allLanes (__builtin_shufflevector (v, v, 0, 1) & __builtin_shufflevector (v, v, 2, 3));
+    }
+    else
+    {
+        static_assert (sizeof (M) == 16);
+        return _mm_movemask_epi8 (__builtin_bit_cast (__m128i, mask)) == 0xffff;
+    }
 }
 
 /** Converts each lane to another element type, as a C cast of each lane would. */
@@ -222,6 +245,20 @@ BB_LANE_INLINE D flushTiny (D x) noexcept
 }
 
 //==============================================================================
+/** The low 32 bits of each 64-bit lane (what converting the lanes to 32-bit integers gives), picked
+    out by one shuffle: a conversion takes several steps without AVX-512. */
+template <typename I, typename L>
+BB_LANE_INLINE I lowHalves (L v) noexcept
+{
+    constexpr int width = widthOf<L>;
+    const auto halves = __builtin_bit_cast (typename Lanes<2 * width>::I, v);
+
+    return [&]<int... k> (std::integer_sequence<int, k...>)
+    {
+        return __builtin_shufflevector (halves, halves, (2 * k)...);
+    } (std::make_integer_sequence<int, width> {});
+}
+
 /** floor (x) and the low 32 bits of its integer, exactly, for |x| < 2^51 (NaN and larger values
     give something else: callers test the range first). Adding 1.5 * 2^52 rounds x to the nearest
     whole number, whose two's complement low bits then sit in the sum's low mantissa bits; the
@@ -245,7 +282,7 @@ BB_LANE_INLINE D floorSmall (D x, I& lowBits) noexcept
     }
     else
     {
-        lowBits = convertLanes<I> (bitsAs<L> (sum) + roundedUp);
+        lowBits = lowHalves<I> (bitsAs<L> (sum) + roundedUp);
         return select (roundedUp, nearest - 1.0, nearest);
     }
 }
@@ -255,7 +292,17 @@ template <typename D>
 BB_LANE_INLINE auto inFloorRange (D x) noexcept
 {
     constexpr double limit = 2251799813685248.0;   // 2^51
-    return (x > -limit) & (x < limit);
+
+    if constexpr (widthOf<D> == 1)
+    {
+        return std::fabs (x) < limit;
+    }
+    else
+    {
+        // |x| by clearing the sign bits: one comparison where two would be needed.
+        using L = typename Lanes<widthOf<D>>::L;
+        return bitsAs<D> (bitsAs<L> (x) & 0x7fffffffffffffffLL) < limit;
+    }
 }
 
 } // namespace bb

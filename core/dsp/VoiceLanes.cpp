@@ -30,6 +30,31 @@ namespace
         __builtin_memcpy (destination, &v, sizeof (v));
     }
 
+    /** n rows of N elements, each set to the lanes of `row`, in 32-byte stores: what a loop
+        storing the row n times gives, in a quarter of the steps for rows of four floats. */
+    template <int N, typename V, typename E>
+    BB_LANE_INLINE void fillRows (E* destination, V row, int n) noexcept
+    {
+        constexpr int perBlock = 32 / (int) sizeof (E);
+        static_assert (perBlock % N == 0);
+        typedef E Block __attribute__ ((vector_size (32)));
+
+        Block block;
+
+        for (int j = 0; j < perBlock; ++j)
+            block[j] = laneOf (row, j % N);
+
+        const int total = n * N;
+        int e = 0;
+
+        #pragma GCC unroll 4
+        for (; e + perBlock <= total; e += perBlock)
+            store (destination + e, block);
+
+        for (; e < total; ++e)
+            destination[e] = laneOf (row, e % N);
+    }
+
     /** Calls fn.template operator()<W> (e) for e = 0, W, 2 W ... while W elements remain, then
         fn.template operator()<1> (e) for the rest: a flat loop over `total` elements in W lanes. */
     template <int W, typename Fn>
@@ -189,9 +214,9 @@ namespace
         return out;
     }
 
-    /** The two table samples around each lane's index. */
+    /** The two table samples around each lane's index (unsigned: no widening before each read). */
     template <int W>
-    BB_LANE_INLINE void gatherPairs (const float* table, typename Lanes<W>::I j, typename Lanes<W>::F& lower,
+    BB_LANE_INLINE void gatherPairs (const float* table, typename Lanes<W>::U j, typename Lanes<W>::F& lower,
                                      typename Lanes<W>::F& upper) noexcept
     {
         for (int k = 0; k < W; ++k)
@@ -215,7 +240,7 @@ namespace
             typename L::I low {};
             const typename L::D lower = floorSmall (scaled, low);
             typename L::F a {}, b {};
-            gatherPairs<W> (table, low & sineTableMask, a, b);
+            gatherPairs<W> (table, bitsAs<typename L::U> (low) & (uint32_t) sineTableMask, a, b);
             const auto f = convertLanes<typename L::F> (scaled - lower);
             return a + f * (b - a);
         }
@@ -238,7 +263,7 @@ namespace
         typename L::D f = scaled - convertLanes<typename L::D> (whole);
         f = select (f > 0.0, f, typename L::D {});
         typename L::F a {}, b {};
-        gatherPairs<W> (table, whole & sineTableMask, a, b);
+        gatherPairs<W> (table, bitsAs<typename L::U> (whole) & (uint32_t) sineTableMask, a, b);
         return a + convertLanes<typename L::F> (f) * (b - a);
     }
 
@@ -289,7 +314,7 @@ namespace
             const D u = fractionSmall (t) * 4096.0;
             const auto whole = convertLanes<typename L::I> (u);
             F a {}, b {};
-            gatherPairs<W> (table, whole & 4095, a, b);
+            gatherPairs<W> (table, bitsAs<typename L::U> (whole) & 4095u, a, b);
             return a + convertLanes<F> (u - convertLanes<D> (whole)) * (b - a);
         }
         else
@@ -622,12 +647,23 @@ struct VoiceLanes::OscillatorLanes
         const float* sines = sineTable;
         const float* samples = table;
 
-        forBlocks<4> (n * N, [&]<int W> (int e)
+        // A loop for each set of inputs, without their tests inside it.
+        const auto run = [&] (const double* phaseModulation, const double* offsets)
         {
-            using DW = typename Lanes<W>::D;
-            const DW x = positionAt<W> (modulation, driftOffsets, base, e);
-            bb::store (out + e, statelessWaveOf<waveShape, W> (sines, samples, x, bb::load<DW> (base + e), bb::load<DW> (dt + e)));
-        });
+            forBlocks<4> (n * N, [&]<int W> (int e)
+            {
+                using DW = typename Lanes<W>::D;
+                const DW x = positionAt<W> (phaseModulation, offsets, base, e);
+                bb::store (out + e, statelessWaveOf<waveShape, W> (sines, samples, x, bb::load<DW> (base + e), bb::load<DW> (dt + e)));
+            });
+        };
+
+        if (driftOffsets != nullptr)
+            run (modulation, driftOffsets);
+        else if (modulation != nullptr)
+            run (modulation, nullptr);
+        else
+            run (nullptr, nullptr);
     }
 
     BB_LANE_INLINE F triangleStep (D x, D phaseBefore, D dt) noexcept
@@ -852,8 +888,7 @@ struct VoiceLanes::Group
                 setLane (held, k, envelope.getNextSample());
         }
 
-        for (int i = 0; i < n; ++i)
-            store (dest + i * N, held);
+        fillRows<N> (dest, held, n);
 
         if (! steady)
             for (int k = 0; k < count; ++k)
@@ -881,8 +916,7 @@ struct VoiceLanes::Group
                 setLane (held, k, smoother.getTargetValue());
         }
 
-        for (int i = 0; i < (holds && ! fillWhenHeld ? 1 : n); ++i)
-            store (dest + i * N, held);
+        fillRows<N> (dest, held, holds && ! fillWhenHeld ? 1 : n);
 
         if (! holds)
         {
@@ -916,10 +950,7 @@ struct VoiceLanes::Group
 
         if (firstHolds && secondHolds)
         {
-            const F combined = combine (firstHeld, secondHeld);
-
-            for (int i = 0; i < n; ++i)
-                store (dest + i * N, combined);
+            fillRows<N> (dest, combine (firstHeld, secondHeld), n);
 
             return true;
         }
@@ -1168,13 +1199,8 @@ struct VoiceLanes::Group
             vibratoPhase = vibrato;
             filterLfoPhase = filterLfo;
 
-            const D restingNote = pitchFactor * glide;
-
-            for (int i = 0; i < n; ++i)
-            {
-                store (note + i * N, restingNote);
-                store (indexScale + i * N, splat<F> (1.0f));
-            }
+            fillRows<N> (note, pitchFactor * glide, n);
+            fillRows<N> (indexScale, splat<F> (1.0f), n);
         }
         else
         {
@@ -1568,14 +1594,16 @@ struct VoiceLanes::Group
 
     /** An operator's frequency through the chunk: with keyboard tracking the note times the
         ratio, without it the fixed frequency. */
-    static BB_LANE_INLINE void operatorFrequencies (const double* note, double ratioOrFrequency, bool tracking,
-                                                    double* hz, int n) noexcept
+    BB_LANE_INLINE void operatorFrequencies (const double* note, double ratioOrFrequency, bool tracking,
+                                             double* hz, int n) const noexcept
     {
-        if (tracking)
+        if (! tracking)
+            std::fill (hz, hz + n * N, ratioOrFrequency);
+        else if (notesHold)
+            fillRows<N> (hz, load<D> (note) * ratioOrFrequency, n);
+        else
             for (int e = 0; e < n * N; ++e)
                 hz[e] = note[e] * ratioOrFrequency;
-        else
-            std::fill (hz, hz + n * N, ratioOrFrequency);
     }
 
     /** Modulator 2 through the chunk in the block's routing, with what modulates the carriers. */
