@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <emmintrin.h>
 
@@ -199,9 +200,22 @@ template <typename To, typename From>
 BB_LANE_INLINE To convertLanes (From v) noexcept
 {
     if constexpr (widthOf<From> == 1)
+    {
         return (To) v;
+    }
+    else if constexpr (std::is_same_v<std::decay_t<decltype (v[0])>, float> && std::is_same_v<std::decay_t<decltype (To {} [0])>, double>)
+    {
+        // Floats to doubles lane by lane: GCC builds __builtin_convertvector of this kind from two
+        // halves and a join, where AVX converts four lanes in one instruction.
+        return [&]<int... k> (std::integer_sequence<int, k...>)
+        {
+            return To { (double) v[k]... };
+        } (std::make_integer_sequence<int, widthOf<From>> {});
+    }
     else
+    {
         return __builtin_convertvector (v, To);
+    }
 }
 
 /** The bits of a value as another type of the same size (a double lane's bits as an int64 lane). */

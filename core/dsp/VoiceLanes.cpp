@@ -223,7 +223,7 @@ namespace
         {
             const auto index = laneOf (j, k);
             setLane (lower, k, table[index]);
-            setLane (upper, k, table[index + 1]);
+            setLane (upper, k, (table + 1)[index]);   // the 1 joins the address; index + 1 would be a sum of its own
         }
     }
 
@@ -328,6 +328,52 @@ namespace
     {
         return wave == FmOscillator::sine || wave == FmOscillator::saw || wave == FmOscillator::square
             || wave == FmOscillator::pulse || wave == FmOscillator::custom;
+    }
+
+    /** The position FmOscillator::next() reads, W elements from element e on: the phase plus the
+        phase modulation (radians) and the drift offsets (cycles), each where given. */
+    template <int W>
+    BB_LANE_INLINE typename Lanes<W>::D positionAt (const double* modulation, const double* driftOffsets,
+                                                    const double* base, int e) noexcept
+    {
+        using DW = typename Lanes<W>::D;
+        DW x = load<DW> (base + e);
+
+        if (modulation != nullptr)
+            x = load<DW> (modulation + e) * (1.0 / twoPi) + x;
+
+        if (driftOffsets != nullptr)
+            x = x + load<DW> (driftOffsets + e);
+
+        return x;
+    }
+
+    /** A wave without state at `total` elements (samples or lanes side by side), four at a time:
+        element e reads the wave at positionAt (e), base[e] standing in for a position that is not
+        finite, with dt[e] its increment. Out of line, like the filter loop: inside the renderer the
+        compiler kept this loop's constants and pointers in memory. */
+    template <int waveShape>
+    BB_AVX2_CLONE __attribute__ ((noinline, flatten))
+    void statelessWave (const float* sineTable, const float* table, const double* modulation, const double* driftOffsets,
+                        const double* base, const double* dt, float* out, int total) noexcept
+    {
+        // A loop for each set of inputs, without their tests inside it.
+        const auto run = [&] (const double* phaseModulation, const double* offsets)
+        {
+            forBlocks<4> (total, [&]<int W> (int e)
+            {
+                using DW = typename Lanes<W>::D;
+                const DW x = positionAt<W> (phaseModulation, offsets, base, e);
+                store (out + e, statelessWaveOf<waveShape, W> (sineTable, table, x, load<DW> (base + e), load<DW> (dt + e)));
+            });
+        };
+
+        if (driftOffsets != nullptr)
+            run (modulation, driftOffsets);
+        else if (modulation != nullptr)
+            run (modulation, nullptr);
+        else
+            run (nullptr, nullptr);
     }
 }
 
@@ -622,48 +668,12 @@ struct VoiceLanes::OscillatorLanes
         }
     }
 
-    /** The position FmOscillator::next() reads, W elements from element e on. */
-    template <int W>
-    static BB_LANE_INLINE typename Lanes<W>::D positionAt (const double* modulation, const double* driftOffsets,
-                                                           const double* base, int e) noexcept
-    {
-        using DW = typename Lanes<W>::D;
-        DW x = bb::load<DW> (base + e);
-
-        if (modulation != nullptr)
-            x = bb::load<DW> (modulation + e) * (1.0 / twoPi) + x;
-
-        if (driftOffsets != nullptr)
-            x = x + bb::load<DW> (driftOffsets + e);
-
-        return x;
-    }
-
     /** A wave without state through the chunk, four elements (samples or lanes) at a time. */
     template <int waveShape>
     BB_LANE_INLINE void renderFlat (const double* modulation, const double* driftOffsets, const double* base,
                                     const double* dt, float* out, int n) const noexcept
     {
-        const float* sines = sineTable;
-        const float* samples = table;
-
-        // A loop for each set of inputs, without their tests inside it.
-        const auto run = [&] (const double* phaseModulation, const double* offsets)
-        {
-            forBlocks<4> (n * N, [&]<int W> (int e)
-            {
-                using DW = typename Lanes<W>::D;
-                const DW x = positionAt<W> (phaseModulation, offsets, base, e);
-                bb::store (out + e, statelessWaveOf<waveShape, W> (sines, samples, x, bb::load<DW> (base + e), bb::load<DW> (dt + e)));
-            });
-        };
-
-        if (driftOffsets != nullptr)
-            run (modulation, driftOffsets);
-        else if (modulation != nullptr)
-            run (modulation, nullptr);
-        else
-            run (nullptr, nullptr);
+        statelessWave<waveShape> (sineTable, table, modulation, driftOffsets, base, dt, out, n * N);
     }
 
     BB_LANE_INLINE F triangleStep (D x, D phaseBefore, D dt) noexcept
