@@ -188,6 +188,42 @@ namespace
         return x - floorSmall (x, lowBits);
     }
 
+    /** How many steps of `step` from `phase` surely keep every lane inside 0 ... 1, at most `most`
+        (0 where a lane's phase lies outside or its step goes backward or is too small to reason
+        about): a phase that steps forward by a fair increment stays below 1 while each sum rounds
+        by at most 2^-54, far less than the two increments kept in hand. A standing lane (step 0)
+        sets no limit. */
+    template <typename D>
+    BB_LANE_INLINE int stepsInside (D phase, D step, int most) noexcept
+    {
+        if constexpr (widthOf<D> == 1)
+        {
+            if (! (phase >= 0.0 && phase < 1.0))
+                return 0;
+
+            if (step > 1.0e-9)
+                return std::max ((int) std::min ((double) most, std::floor ((1.0 - phase) / step) - 2.0), 0);
+
+            return step == 0.0 ? most : 0;
+        }
+        else
+        {
+            const auto moves = step > 1.0e-9;
+
+            if (! allLanes ((moves | (step == 0.0)) & (phase >= 0.0) & (phase < 1.0)))
+                return 0;
+
+            typename Lanes<widthOf<D>>::I unused;
+            const D room = floorSmall (select (moves, (1.0 - phase) / step, D {} + (double) most), unused) - 2.0;
+            double fewest = (double) most;
+
+            for (int k = 0; k < widthOf<D>; ++k)
+                fewest = std::min (fewest, room[k]);
+
+            return std::max ((int) fewest, 0);
+        }
+    }
+
     /** Where FmOscillator::next() reads its wave: the position, or the phase before the step
         where the position is not finite. */
     inline double safePosition (double x, double phase) noexcept
@@ -551,28 +587,17 @@ struct VoiceLanes::OscillatorLanes
             }
         };
 
-        // While the frequencies hold through the chunk and every lane's step is a fair one forward,
-        // the phases run in stretches that surely stay below 1, without the range test: each sum
-        // rounds by at most 2^-54 there, far less than the two steps kept in hand.
+        // While the frequencies hold through the chunk, the phases run in stretches without the
+        // range test (stepsInside).
         if constexpr (! noteWraps && ! synced)
         {
             const D held = bb::load<D> (hz) * rate;
 
-            if (frequencyHolds && allLanes (held > 1.0e-9))
+            if (frequencyHolds && allLanes ((held > 1.0e-9) | (held == 0.0)))
             {
                 for (int i = 0; i < n;)
                 {
-                    double room = (double) (n - i);
-
-                    for (int k = 0; k < N; ++k)
-                    {
-                        const double r = laneOf (running, k);
-                        room = r >= 0.0 && r < 1.0 ? std::min (room, std::floor ((1.0 - r) / laneOf (held, k)) - 2.0) : 0.0;
-                    }
-
-                    const int stretch = (int) room;
-
-                    if (stretch > 0)
+                    if (const int stretch = stepsInside (running, held, n - i); stretch > 0)
                     {
                         step = held;
                         wrappedNow = MaskD {};
@@ -1195,16 +1220,8 @@ struct VoiceLanes::Group
         {
             D vibrato = vibratoPhase, filterLfo = filterLfoPhase;
 
-            if constexpr (N == 1)
-            {
-                advancePhase (vibrato, vibratoIncrement, n);
-                advancePhase (filterLfo, filterLfoIncrement, n);
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                    advanceLfos (vibrato, filterLfo, vibratoIncrement, filterLfoIncrement);
-            }
+            advancePhase (vibrato, vibratoIncrement, n);
+            advancePhase (filterLfo, filterLfoIncrement, n);
 
             vibratoPhase = vibrato;
             filterLfoPhase = filterLfo;
@@ -1556,45 +1573,42 @@ struct VoiceLanes::Group
 
         if (! (inHalfOpen (vibrato, 1.0) && inHalfOpen (filterLfo, 1.0))) [[unlikely]]
         {
-            const auto wrap = [] (D& phase)
-            {
-                for (int k = 0; k < N; ++k)
-                    if (const double p = laneOf (phase, k); ! (p >= 0.0 && p < 1.0))
-                        setLane (phase, k, p - std::floor (p));
-            };
-
-            wrap (vibrato);
-            wrap (filterLfo);
+            wrapIntoCycle (vibrato);
+            wrapIntoCycle (filterLfo);
         }
     }
 
-    /** What n steps of advanceLfos() do to one plain phase. While the phase steps forward by a
-        fair increment, it runs without the range test for as many steps as surely keep it below
-        1: each sum rounds by at most 2^-54 there, far less than the two increments kept in hand. */
-    static BB_LANE_INLINE void advancePhase (double& phase, double step, int n) noexcept
+    /** Each lane of a phase outside 0 ... 1 taken back into it. */
+    static void wrapIntoCycle (D& phase) noexcept
     {
-        double p = phase;
+        for (int k = 0; k < N; ++k)
+            if (const double p = laneOf (phase, k); ! (p >= 0.0 && p < 1.0))
+                setLane (phase, k, p - std::floor (p));
+    }
+
+    /** What n steps of advanceLfos() do to one of the phases: in stretches without the range
+        test where stepsInside() allows them. */
+    static BB_LANE_INLINE void advancePhase (D& phase, D step, int n) noexcept
+    {
+        D p = phase;
 
         for (int i = 0; i < n;)
         {
-            if (step > 1.0e-9 && p >= 0.0 && p < 1.0)
-            {
-                const auto inside = (int) std::min ((double) (n - i), std::floor ((1.0 - p) / step) - 2.0);
+            const int inside = stepsInside (p, step, n - i);
 
-                #pragma GCC unroll 8
-                for (int j = 0; j < inside; ++j)
-                    p = p + step;
+            #pragma GCC unroll 8
+            for (int j = 0; j < inside; ++j)
+                p = p + step;
 
-                i += std::max (inside, 0);
+            i += inside;
 
-                if (i == n)
-                    break;
-            }
+            if (i == n)
+                break;
 
             p = p + step;
 
-            if (! (p >= 0.0 && p < 1.0))
-                p = p - std::floor (p);
+            if (! inHalfOpen (p, 1.0))
+                wrapIntoCycle (p);
 
             ++i;
         }
