@@ -69,6 +69,28 @@ namespace
             fn.template operator()<1> (e);
     }
 
+    /** Runs body() in a function of its own, built for the target of the renderer's clone that
+        calls it: inside the large renderer, the compiler kept the pointers and constants of short
+        loops in memory and loaded them again at every step. The body is taken by value, so that
+        what it captures can stay in registers. */
+    template <typename Body>
+    BB_AVX2_CLONE __attribute__ ((noinline, flatten)) void runOutOfLine (Body body) noexcept
+    {
+        body();
+    }
+
+    /** A loop over the rows of a chunk: out of line for lanes side by side; a voice alone keeps
+        it inline, where the compiler sees that the chunk arrays are apart and runs several
+        samples at a time. */
+    template <int N, typename Body>
+    BB_LANE_INLINE void runRows (Body body) noexcept
+    {
+        if constexpr (N == 1)
+            body();
+        else
+            runOutOfLine (body);
+    }
+
     /** The filter (unless filterType is below 0) and the DC blocker of N lanes through n samples,
         in place: the left channel, and the right one too unless it is nullptr, both in one loop so
         that their chains of operations from one sample to the next overlap. The states are the
@@ -1300,14 +1322,17 @@ struct VoiceLanes::Group
         oscillator1.runPhases (hz, base, dt, n, sync ? wraps : nullptr, wrapFractions, nullptr, nullptr, notesHold);
         oscillator1.renderWave (nullptr, nullptr, base, dt, o1, n);
 
-        for (int i = 0; i < n; ++i)
+        runRows<N> ([&]
         {
-            const int e = i * N;
-            const F m = load<F> (o1 + e) * load<F> (e1 + e);
-            store (m1 + e, m);
-            store (pm1 + e, 12.0 * convertLanes<D> (load<F> (indexScale + e)) * convertLanes<D> (load<F> (level1 + e))
-                                * convertLanes<D> (m));
-        }
+            for (int i = 0; i < n; ++i)
+            {
+                const int e = i * N;
+                const F m = load<F> (o1 + e) * load<F> (e1 + e);
+                store (m1 + e, m);
+                store (pm1 + e, 12.0 * convertLanes<D> (load<F> (indexScale + e)) * convertLanes<D> (load<F> (level1 + e))
+                                    * convertLanes<D> (m));
+            }
+        });
 
         // Modulator 2 and the routing: what modulates the carriers.
         float o2[arraySize];
@@ -1349,13 +1374,16 @@ struct VoiceLanes::Group
 
         if (noiseOff)
         {
-            for (int i = 0; i < n; ++i)
+            runRows<N> ([&, voiceGain = gain]
             {
-                const int e = i * N;
-                const F envelope = load<F> (e3 + e);
-                store (outL + e, load<F> (cL + e) * envelope * gain);
-                store (outR + e, load<F> (cR + e) * envelope * gain);
-            }
+                for (int i = 0; i < n; ++i)
+                {
+                    const int e = i * N;
+                    const F envelope = load<F> (e3 + e);
+                    store (outL + e, load<F> (cL + e) * envelope * voiceGain);
+                    store (outR + e, load<F> (cR + e) * envelope * voiceGain);
+                }
+            });
         }
         else for (int i = 0; i < n; ++i)
         {
@@ -1537,7 +1565,37 @@ struct VoiceLanes::Group
             {
                 // Every lane adds every sample: the lanes' values (0 where not finite) are added
                 // one after the other, as below.
-                for (int i = 0; i < n; ++i)
+                int i = 0;
+
+                if constexpr (N == 4)
+                {
+                    // Four samples at a time: their rows turned into columns (lane k of the four
+                    // samples side by side), then added column after column.
+                    for (; i + 4 <= n; i += 4)
+                    {
+                        F rows[4];
+
+                        for (int j = 0; j < 4; ++j)
+                        {
+                            const F x = load<F> (lanes + (i + j) * N);
+                            rows[j] = select (finiteOf (x), x, F {});
+                        }
+
+                        const F low01 = __builtin_shufflevector (rows[0], rows[1], 0, 4, 1, 5);
+                        const F low23 = __builtin_shufflevector (rows[2], rows[3], 0, 4, 1, 5);
+                        const F high01 = __builtin_shufflevector (rows[0], rows[1], 2, 6, 3, 7);
+                        const F high23 = __builtin_shufflevector (rows[2], rows[3], 2, 6, 3, 7);
+
+                        F sum = load<F> (destination + i);
+                        sum += __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+                        sum += __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+                        sum += __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+                        sum += __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+                        store (destination + i, sum);
+                    }
+                }
+
+                for (; i < n; ++i)
                 {
                     F x = load<F> (lanes + i * N);
                     x = select (finiteOf (x), x, F {});
@@ -1665,24 +1723,27 @@ struct VoiceLanes::Group
         // One loop for each routing: the routing holds through the chunk.
         const auto modulationLoop = [&]<int route>()
         {
-            for (int i = 0; i < n; ++i)
+            runRows<N> ([=]
             {
-                const int e = i * N;
-                const D scale = 12.0 * convertLanes<D> (load<F> (indexScale + e));
-                const D value = convertLanes<D> (load<F> (o2 + e));
-                D modulation {};
+                for (int i = 0; i < n; ++i)
+                {
+                    const int e = i * N;
+                    const D scale = 12.0 * convertLanes<D> (load<F> (indexScale + e));
+                    const D value = convertLanes<D> (load<F> (o2 + e));
+                    D modulation {};
 
-                if constexpr (route == FMVoice::stack)
-                    modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value
-                               + load<D> (pm1 + e);
-                else if constexpr (route == FMVoice::ring)
-                    modulation = scale * convertLanes<D> (load<F> (level1 + e)) * convertLanes<D> (load<F> (level2 + e))
-                               * convertLanes<D> (load<F> (m1 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
-                else if constexpr (route == FMVoice::series)
-                    modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
+                    if constexpr (route == FMVoice::stack)
+                        modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value
+                                   + load<D> (pm1 + e);
+                    else if constexpr (route == FMVoice::ring)
+                        modulation = scale * convertLanes<D> (load<F> (level1 + e)) * convertLanes<D> (load<F> (level2 + e))
+                                   * convertLanes<D> (load<F> (m1 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
+                    else if constexpr (route == FMVoice::series)
+                        modulation = scale * convertLanes<D> (load<F> (level2 + e)) * convertLanes<D> (load<F> (e2 + e)) * value;
 
-                store (carrierModulation + e, modulation);
-            }
+                    store (carrierModulation + e, modulation);
+                }
+            });
         };
 
         switch (routing)
