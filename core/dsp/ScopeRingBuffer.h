@@ -25,6 +25,9 @@ struct ScopeRingBuffer
         {
             const int run = numSamples < size - index ? numSamples : size - index;
 
+            // Unrolled: each relaxed store is one plain move, and the loop's own steps would
+            // otherwise cost as much again.
+            #pragma GCC unroll 8
             for (int i = 0; i < run; ++i)
                 samples[index + i].store (data[i], std::memory_order_relaxed);
 
