@@ -15,8 +15,10 @@
 #if defined (__x86_64__) && defined (__GNUC__) && ! defined (__clang__) && ! defined (BB_NO_TARGET_CLONES) \
     && ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
  #define BB_AVX2_CLONE __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #define BB_AVX2_CLONES 1
 #else
  #define BB_AVX2_CLONE
+ #define BB_AVX2_CLONES 0
 #endif
 
 /** Every function that takes or returns lane values is inlined into the (cloned) function that

@@ -272,22 +272,56 @@ namespace
         return out;
     }
 
-    /** The two table samples around each lane's index (unsigned: no widening before each read). */
-    template <int W>
+    /** True where the processor reads a table at four indices in one instruction (AVX2's gather),
+        worked out as the module loads. The sanitizer builds and the build without the AVX2 clones
+        keep to reading one index at a time. */
+    const bool tableGathers = []
+    {
+       #if BB_AVX2_CLONES
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+       #else
+        return false;
+       #endif
+    }();
+
+    /** table[j[k]] for each of four lanes in one instruction: only where tableGathers is true. The
+        gather writes every lane, as its mask has every lane set (and it clears the mask). */
+    inline Lanes<4>::F gatherFour (const float* table, Lanes<4>::U j) noexcept
+    {
+        Lanes<4>::F out;
+        Lanes<4>::F mask = bitsAs<Lanes<4>::F> (splat<Lanes<4>::U> (0xffffffffu));
+        asm ("vgatherdps %[mask], (%[table], %[index], 4), %[out]"
+             : [out] "=&x" (out), [mask] "+&x" (mask)
+             : [table] "r" (table), [index] "x" (j));
+        return out;
+    }
+
+    /** The two table samples around each lane's index (unsigned: no widening before each read),
+        four lanes in one gather each with `gathered`. */
+    template <int W, bool gathered = false>
     BB_LANE_INLINE void gatherPairs (const float* table, typename Lanes<W>::U j, typename Lanes<W>::F& lower,
                                      typename Lanes<W>::F& upper) noexcept
     {
-        for (int k = 0; k < W; ++k)
+        if constexpr (gathered && W == 4)
         {
-            const auto index = laneOf (j, k);
-            setLane (lower, k, table[index]);
-            setLane (upper, k, (table + 1)[index]);   // the 1 joins the address; index + 1 would be a sum of its own
+            lower = gatherFour (table, j);
+            upper = gatherFour (table + 1, j);
+        }
+        else
+        {
+            for (int k = 0; k < W; ++k)
+            {
+                const auto index = laneOf (j, k);
+                setLane (lower, k, table[index]);
+                setLane (upper, k, (table + 1)[index]);   // the 1 joins the address; index + 1 would be a sum of its own
+            }
         }
     }
 
     /** FmOscillator::sineAt, lane by lane: the oscillator table's sine at position x (in cycles),
         with the phase in place of a position that is not finite. */
-    template <int W>
+    template <int W, bool gathered = false>
     BB_LANE_INLINE typename Lanes<W>::F sineOf (const float* table, typename Lanes<W>::D x, typename Lanes<W>::D phase) noexcept
     {
         using L = Lanes<W>;
@@ -298,7 +332,7 @@ namespace
             typename L::I low {};
             const typename L::D lower = floorSmall (scaled, low);
             typename L::F a {}, b {};
-            gatherPairs<W> (table, bitsAs<typename L::U> (low) & (uint32_t) sineTableMask, a, b);
+            gatherPairs<W, gathered> (table, bitsAs<typename L::U> (low) & (uint32_t) sineTableMask, a, b);
             const auto f = convertLanes<typename L::F> (scaled - lower);
             return a + f * (b - a);
         }
@@ -312,7 +346,7 @@ namespace
     }
 
     /** SineTable::lookup, lane by lane, for 0 <= x <= 1. */
-    template <int W>
+    template <int W, bool gathered = false>
     BB_LANE_INLINE typename Lanes<W>::F unitTableOf (const float* table, typename Lanes<W>::D x) noexcept
     {
         using L = Lanes<W>;
@@ -321,7 +355,7 @@ namespace
         typename L::D f = scaled - convertLanes<typename L::D> (whole);
         f = select (f > 0.0, f, typename L::D {});
         typename L::F a {}, b {};
-        gatherPairs<W> (table, bitsAs<typename L::U> (whole) & (uint32_t) sineTableMask, a, b);
+        gatherPairs<W, gathered> (table, bitsAs<typename L::U> (whole) & (uint32_t) sineTableMask, a, b);
         return a + convertLanes<typename L::F> (f) * (b - a);
     }
 
@@ -334,7 +368,7 @@ namespace
 
     /** FmOscillator::sample for the waves that keep no state, lane by lane, at cycle positions
         found from x (the phase where x is not finite); dt is the increment. */
-    template <int wave, int W>
+    template <int wave, int W, bool gathered = false>
     BB_LANE_INLINE typename Lanes<W>::F statelessWaveOf (const float* sineTable, const float* table,
                                                          typename Lanes<W>::D x, typename Lanes<W>::D phase,
                                                          typename Lanes<W>::D dt) noexcept
@@ -345,7 +379,7 @@ namespace
 
         if constexpr (wave == FmOscillator::sine)
         {
-            return sineOf<W> (sineTable, x, phase);
+            return sineOf<W, gathered> (sineTable, x, phase);
         }
         else if constexpr (wave == FmOscillator::saw)
         {
@@ -367,12 +401,12 @@ namespace
             const D t = cyclePosition<W> (x, phase);
 
             if (table == nullptr)
-                return unitTableOf<W> (sineTable, t);
+                return unitTableOf<W, gathered> (sineTable, t);
 
             const D u = fractionSmall (t) * 4096.0;
             const auto whole = convertLanes<typename L::I> (u);
             F a {}, b {};
-            gatherPairs<W> (table, bitsAs<typename L::U> (whole) & 4095u, a, b);
+            gatherPairs<W, gathered> (table, bitsAs<typename L::U> (whole) & 4095u, a, b);
             return a + convertLanes<F> (u - convertLanes<D> (whole)) * (b - a);
         }
         else
@@ -415,23 +449,31 @@ namespace
     void statelessWave (const float* sineTable, const float* table, const double* modulation, const double* driftOffsets,
                         const double* base, const double* dt, float* out, int total) noexcept
     {
-        // A loop for each set of inputs, without their tests inside it.
-        const auto run = [&] (const double* phaseModulation, const double* offsets)
+        // A loop for each set of inputs and way of reading the tables, without their tests inside it.
+        const auto run = [&]<bool gathered> (const double* phaseModulation, const double* offsets)
         {
             forBlocks<4> (total, [&]<int W> (int e)
             {
                 using DW = typename Lanes<W>::D;
                 const DW x = positionAt<W> (phaseModulation, offsets, base, e);
-                store (out + e, statelessWaveOf<waveShape, W> (sineTable, table, x, load<DW> (base + e), load<DW> (dt + e)));
+                store (out + e, statelessWaveOf<waveShape, W, gathered> (sineTable, table, x, load<DW> (base + e), load<DW> (dt + e)));
             });
         };
 
+        const auto runFor = [&] (const double* phaseModulation, const double* offsets)
+        {
+            if (tableGathers)
+                run.template operator()<true> (phaseModulation, offsets);
+            else
+                run.template operator()<false> (phaseModulation, offsets);
+        };
+
         if (driftOffsets != nullptr)
-            run (modulation, driftOffsets);
+            runFor (modulation, driftOffsets);
         else if (modulation != nullptr)
-            run (modulation, nullptr);
+            runFor (modulation, nullptr);
         else
-            run (nullptr, nullptr);
+            runFor (nullptr, nullptr);
     }
 }
 
