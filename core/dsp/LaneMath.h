@@ -205,7 +205,8 @@ BB_LANE_INLINE To convertLanes (From v) noexcept
     {
         return (To) v;
     }
-    else if constexpr (std::is_same_v<std::decay_t<decltype (v[0])>, float> && std::is_same_v<std::decay_t<decltype (To {} [0])>, double>)
+    else if constexpr (std::is_same_v<std::decay_t<decltype (v[0])>, float>
+                       && std::is_same_v<std::decay_t<decltype (To {} [0])>, double>)
     {
         // Floats to doubles lane by lane: GCC builds __builtin_convertvector of this kind from two
         // halves and a join, where AVX converts four lanes in one instruction.
