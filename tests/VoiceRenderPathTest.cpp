@@ -209,20 +209,28 @@ INSTANTIATE_TEST_SUITE_P (
 
 // The plug-in's synthesiser renders its voices side by side in vector lanes; JUCE's renders each
 // voice alone and adds it to the block in voice order. Both must give the same bits: five notes
-// fill a set of four lanes and one more, and the hard stop takes a voice out of its set midway.
+// fill a set of four lanes and one more, three leave a lane of their set standing, and the hard
+// stop takes a voice out of its set midway.
 TEST_P (VoiceBlockSplitTest, VoicesSideBySideGiveWhatEachVoiceAloneGives)
 {
-    const std::initializer_list<std::pair<int, float>> chord { { 48, 0.8f }, { 55, 0.7f }, { 60, 0.5f }, { 64, 0.9f }, { 71, 0.6f } };
-    const auto alone = renderInBlocks (GetParam(), 256, chord);
+    const std::initializer_list<std::pair<int, float>> chords[] {
+        { { 48, 0.8f }, { 55, 0.7f }, { 60, 0.5f }, { 64, 0.9f }, { 71, 0.6f } },
+        { { 48, 0.8f }, { 55, 0.7f }, { 64, 0.9f } },
+    };
 
-    for (int blockSize : { 37, 256 })
+    for (const auto& chord : chords)
     {
-        const auto sideBySide = renderInBlocks<voicetest::BasicVoiceRig<bb::FMSynthesiser>> (GetParam(), blockSize, chord);
+        const auto alone = renderInBlocks (GetParam(), 256, chord);
 
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < alone.getNumSamples(); ++i)
-                ASSERT_EQ (bitsOf (sideBySide.getSample (ch, i)), bitsOf (alone.getSample (ch, i)))
-                    << "block size " << blockSize << ", channel " << ch << ", sample " << i;
+        for (int blockSize : { 37, 256 })
+        {
+            const auto sideBySide = renderInBlocks<voicetest::BasicVoiceRig<bb::FMSynthesiser>> (GetParam(), blockSize, chord);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < alone.getNumSamples(); ++i)
+                    ASSERT_EQ (bitsOf (sideBySide.getSample (ch, i)), bitsOf (alone.getSample (ch, i)))
+                        << chord.size() << " notes, block size " << blockSize << ", channel " << ch << ", sample " << i;
+        }
     }
 }
 
