@@ -287,7 +287,7 @@ namespace
 
     /** table[j[k]] for each of four lanes in one instruction: only where tableGathers is true. The
         gather writes every lane, as its mask has every lane set (and it clears the mask). */
-    inline Lanes<4>::F gatherFour (const float* table, Lanes<4>::U j) noexcept
+    BB_LANE_INLINE Lanes<4>::F gatherFour (const float* table, Lanes<4>::U j) noexcept
     {
         Lanes<4>::F out;
         Lanes<4>::F mask = bitsAs<Lanes<4>::F> (splat<Lanes<4>::U> (0xffffffffu));
