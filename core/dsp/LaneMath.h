@@ -141,60 +141,52 @@ BB_LANE_INLINE T select (M mask, T a, T b) noexcept
     return mask ? a : b;
 }
 
-/** True when any lane of a comparison's result is set. */
+/** The byte mask (_mm_movemask_epi8) of a comparison's result on vector lanes, its halves first
+    folded together down to one SSE register: AND-ed with `everyLane`, OR-ed without. */
+template <bool everyLane, typename M>
+BB_LANE_INLINE int foldedByteMask (M mask) noexcept
+{
+    if constexpr (sizeof (M) == 64)
+    {
+        typedef long long Whole __attribute__ ((vector_size (64)));
+        const auto v = __builtin_bit_cast (Whole, mask);
+        const auto low = __builtin_shufflevector (v, v, 0, 1, 2, 3), high = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+        return foldedByteMask<everyLane> (everyLane ? (low & high) : (low | high));
+    }
+    else if constexpr (sizeof (M) == 32)
+    {
+        typedef long long Whole __attribute__ ((vector_size (32)));
+        const auto v = __builtin_bit_cast (Whole, mask);
+        const auto low = __builtin_shufflevector (v, v, 0, 1), high = __builtin_shufflevector (v, v, 2, 3);
+        return foldedByteMask<everyLane> (everyLane ? (low & high) : (low | high));
+    }
+    else
+    {
+        static_assert (sizeof (M) == 16);
+        return _mm_movemask_epi8 (__builtin_bit_cast (__m128i, mask));
+    }
+}
+
+/** True when any lane of a comparison's result is set: the halves OR-ed together, then one test
+    of all the bytes. */
 template <typename M>
 BB_LANE_INLINE bool anyLane (M mask) noexcept
 {
     if constexpr (widthOf<M> == 1)
-    {
         return mask;
-    }
-    else if constexpr (sizeof (M) == 64)
-    {
-        // The halves OR-ed together down to one SSE register, then one test of all its bytes.
-        typedef long long Whole __attribute__ ((vector_size (64)));
-        const auto v = __builtin_bit_cast (Whole, mask);
-        return anyLane (__builtin_shufflevector (v, v, 0, 1, 2, 3) | __builtin_shufflevector (v, v, 4, 5, 6, 7));
-    }
-    else if constexpr (sizeof (M) == 32)
-    {
-        typedef long long Whole __attribute__ ((vector_size (32)));
-        const auto v = __builtin_bit_cast (Whole, mask);
-        return anyLane (__builtin_shufflevector (v, v, 0, 1) | __builtin_shufflevector (v, v, 2, 3));
-    }
     else
-    {
-        static_assert (sizeof (M) == 16);
-        return _mm_movemask_epi8 (__builtin_bit_cast (__m128i, mask)) != 0;
-    }
+        return foldedByteMask<false> (mask) != 0;
 }
 
-/** True when every lane of a comparison's result is set: the halves AND-ed together down to one
-    SSE register, whose bytes are then all ones. */
+/** True when every lane of a comparison's result is set: the halves AND-ed together, whose bytes
+    are then all ones. */
 template <typename M>
 BB_LANE_INLINE bool allLanes (M mask) noexcept
 {
     if constexpr (widthOf<M> == 1)
-    {
         return mask;
-    }
-    else if constexpr (sizeof (M) == 64)
-    {
-        typedef long long Whole __attribute__ ((vector_size (64)));
-        const auto v = __builtin_bit_cast (Whole, mask);
-        return allLanes (__builtin_shufflevector (v, v, 0, 1, 2, 3) & __builtin_shufflevector (v, v, 4, 5, 6, 7));
-    }
-    else if constexpr (sizeof (M) == 32)
-    {
-        typedef long long Whole __attribute__ ((vector_size (32)));
-        const auto v = __builtin_bit_cast (Whole, mask);
-        return allLanes (__builtin_shufflevector (v, v, 0, 1) & __builtin_shufflevector (v, v, 2, 3));
-    }
     else
-    {
-        static_assert (sizeof (M) == 16);
-        return _mm_movemask_epi8 (__builtin_bit_cast (__m128i, mask)) == 0xffff;
-    }
+        return foldedByteMask<true> (mask) == 0xffff;
 }
 
 /** Converts each lane to another element type, as a C cast of each lane would. */
