@@ -57,7 +57,8 @@ public:
     /** Starts a sync pass in the background unless the gate refuses (a pass runs, or an unforced
         start within 10 minutes of the last one). First gives every user preset a uuid (local file
         work on the calling thread). Reports nothing to the caller; listeners hear the end of the
-        pass. See CloudSync.cpp for the pass. */
+        pass. A pass that the manager's destruction cuts short gives the gate's 10-minute slot
+        back. See CloudSync.cpp for the pass. */
     void startSync (bool force);
 
     /** A user preset with this uuid was written: upload it on a background thread (empty uuid:

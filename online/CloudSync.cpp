@@ -52,7 +52,12 @@ void CloudPresetManager::startSync (bool force)
 
 void CloudPresetManager::runSync (CloudSession& s, CloudSyncGate& g, CloudPresetManager* owner)
 {
-    const auto finish = [&s, &g] { s.post ([&g] { g.end (false); }); };
+    // A pass that ends because its manager is going (a host that builds an instance only to throw
+    // it away) gives its 10-minute slot back, so that the next instance's start-up pass runs.
+    const auto finish = [&s, &g]
+    {
+        s.post ([&g, abandoned = s.isShuttingDown()] { abandoned ? g.endAbandoned() : g.end (false); });
+    };
 
     if (! s.ensureToken() || s.isShuttingDown())
         return finish();
@@ -298,7 +303,7 @@ void CloudPresetManager::runSync (CloudSession& s, CloudSyncGate& g, CloudPreset
         if (state->isAlive())
             owner->applySyncResults (result);
         else
-            g.end (false);
+            g.endAbandoned();
     });
 }
 

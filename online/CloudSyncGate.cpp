@@ -28,8 +28,10 @@ int CloudSyncGate::tryBegin (bool force)
     if (! inProgress.compare_exchange_strong (expected, true))
         return passRunning;
 
+    runningUnforced.store (! force);
+
     if (! force)
-        lastUnforcedStartMs.exchange (time);
+        unforcedStartBeforeRunningMs.store (lastUnforcedStartMs.exchange (time));
 
     return started;
 }
@@ -48,6 +50,16 @@ void CloudSyncGate::end (bool ok)
 
     for (const auto& callback : copies)
         callback (ok);
+}
+
+void CloudSyncGate::endAbandoned()
+{
+    // Only the running pass moves the last unforced start while it runs (every other start is
+    // refused before it changes anything), so the value it replaced can simply come back.
+    if (runningUnforced.exchange (false))
+        lastUnforcedStartMs.store (unforcedStartBeforeRunningMs.load());
+
+    end (false);
 }
 
 int CloudSyncGate::addCallback (std::function<void (bool)> callback)

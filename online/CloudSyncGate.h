@@ -45,6 +45,13 @@ public:
         registered callback with ok, in registration order, outside the lock. */
     void end (bool ok);
 
+    /** Ends a pass that its instance abandoned before it completed (the instance was destroyed),
+        as end (false); an unforced one first gives its 10-minute slot back (the last unforced
+        start returns to what it was before that start), so that the next unforced start may
+        pass. A host that builds an instance only to throw it away thus does not hold back the
+        start-up pass of the instance that plays. */
+    void endAbandoned();
+
     /** Registers a callback for the end of every pass; returns its id (the first is 1). */
     int addCallback (std::function<void (bool)> callback);
 
@@ -57,6 +64,10 @@ private:
     const std::function<juce::int64()> now;
     std::atomic<bool> inProgress { false };
     std::atomic<juce::int64> lastUnforcedStartMs { 0 };
+
+    // The running pass: whether it was unforced, and the last unforced start before it.
+    std::atomic<bool> runningUnforced { false };
+    std::atomic<juce::int64> unforcedStartBeforeRunningMs { 0 };
 
     juce::CriticalSection lock;
     std::vector<std::pair<int, std::function<void (bool)>>> callbacks;

@@ -79,3 +79,35 @@ TEST (OnlineServices, TheModuleInAHostSignsInChecksForAnUpdateAndSendsAPreset)
     // The token is in no file under HOME, the log included (the cache holds it obfuscated).
     EXPECT_TRUE (filesContaining (home, token).isEmpty());
 }
+
+TEST (OnlineServices, TheModuleInAHostSyncsTheUsersPresetsAsItStarts)
+{
+    // The host builds an instance for its description of the module and throws it away before it
+    // builds the one that plays; the start-up pass still runs.
+    ReferenceService service;
+    ASSERT_TRUE (service.isRunning());
+
+    const auto presets = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Brellmar/Tessorix/Presets");
+    ASSERT_TRUE (presets.createDirectory());
+    ASSERT_TRUE (juce::File (juce::String (TESSORIX_SOURCE_DIR) + "/resources/Bright EP.prst").copyFileTo (presets.getChildFile ("My EP.prst")));
+
+    hosttest::ScratchFolder scratch;
+    hosttest::HostResult result;
+    {
+        const ScopedEnvironment env { { "TESSORIX_SERVICE_URL", service.url() }, { "TESSORIX_ACCOUNT", "alice" } };
+        result = hosttest::runHost ("render", { scratch.file ("out.wav").getFullPathName(), "--seconds", "3", "--realtime" });
+    }
+
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    // (The thrown-away instance may have planned, or even uploaded, before it went.)
+    EXPECT_FALSE (service.requests ("/v2/presets/sync").isEmpty());
+    const auto uploads = service.requests ("/v2/presets/batch");
+    ASSERT_FALSE (uploads.isEmpty());
+    EXPECT_TRUE (uploads.getLast()["body"].toString().contains ("\"name\":\"Bright EP\""));
+
+    // The preset is synced: the service's revision is recorded in its file.
+    const auto synced = juce::parseXML (presets.getChildFile ("My EP.prst"));
+    ASSERT_NE (synced, nullptr);
+    EXPECT_GE (synced->getIntAttribute ("rev"), 1);
+}

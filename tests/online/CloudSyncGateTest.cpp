@@ -94,3 +94,41 @@ TEST (CloudSyncGate, ACallbackThatRemovesAnotherDuringEndStillSeesThisEndOnce)
     g.gate.end (true);
     EXPECT_EQ (laterCalls, 1);
 }
+
+TEST (CloudSyncGate, AnAbandonedUnforcedPassGivesItsSlotBack)
+{
+    // Each step: minutes on the clock, forced, what tryBegin answers, and how the pass ends.
+    enum Then { nothing, ended, abandoned };
+    struct Step { juce::int64 minutes; bool force; int expected; Then then; };
+
+    const Step steps[] = {
+        {  0, false, CloudSyncGate::started, abandoned },   // a throw-away instance's start-up pass
+        {  1, false, CloudSyncGate::started, ended     },   // the next instance's start-up pass runs
+        {  2, false, CloudSyncGate::tooSoon, nothing   },   // counted from the pass that ran
+        {  2, true,  CloudSyncGate::started, abandoned },   // a forced pass moved nothing to give back
+        {  3, false, CloudSyncGate::tooSoon, nothing   },
+        { 11, false, CloudSyncGate::started, abandoned },   // back to the start before it (minute 1),
+        {  5, false, CloudSyncGate::tooSoon, nothing   },   // not to "never"
+        { 11, false, CloudSyncGate::started, ended     },
+    };
+
+    GateWithClock g;
+    const auto origin = g.now;
+    juce::Array<bool> heard;
+    g.gate.addCallback ([&heard] (bool ok) { heard.add (ok); });
+
+    for (const auto& step : steps)
+    {
+        g.now = origin + step.minutes * minute;
+        EXPECT_EQ (g.gate.tryBegin (step.force), step.expected) << "at minute " << step.minutes;
+
+        if (step.then == ended)
+            g.gate.end (true);
+        else if (step.then == abandoned)
+            g.gate.endAbandoned();
+    }
+
+    // Every callback hears an abandoned pass as an unfinished one.
+    EXPECT_EQ (heard, (juce::Array<bool> { false, true, false, false, true }));
+    EXPECT_FALSE (g.gate.isSyncInProgress());
+}

@@ -498,14 +498,8 @@ TEST (SyncPass, APassSkipsWhileAnotherProcessHoldsTheSyncLock)
     ASSERT_TRUE (service.isRunning());
 
     const auto lockName = "TessorixSyncTest-" + newUuid();
-    const auto ready = makeFolder ("lock").getChildFile ("ready");
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { TESSORIX_ONLINE_CHILD, "hold-lock", lockName, ready.getFullPathName(), "20" }, 0));
-
-    for (int i = 0; i < 1000 && ! ready.exists(); ++i)
-        juce::Thread::sleep (10);
-
-    ASSERT_TRUE (ready.exists());
+    const LockHolder holder (lockName);
+    ASSERT_TRUE (holder.isHolding());
 
     Machine m (service, "nina", [&] (OnlineConfig& c) { c.syncLockName = lockName; c.syncLockAttempts = 3; });
     writeDocument (*makePreset ("Pad"), m.preset ("Pad"));
@@ -514,6 +508,4 @@ TEST (SyncPass, APassSkipsWhileAnotherProcessHoldsTheSyncLock)
     EXPECT_FALSE (m.sync());
     EXPECT_EQ (log.count ("Cloud sync: another process holds the sync lock, skipping"), 1);
     EXPECT_EQ (service.requests ("/v2/presets/sync").size(), 0);
-
-    holder.kill();
 }

@@ -13,9 +13,58 @@
 
 #include <map>
 
+namespace juce
+{
+    // JUCE's message loop step on Linux (juce_events' native code; not in its public headers).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace synctest
 {
 using namespace onlinetest;
+
+/** Runs JUCE's message loop (the test's main thread) until `done` holds or `timeoutMs` passed;
+    the final value of `done`. For code that posts through juce::MessageManager. */
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+
+    return done();
+}
+
+/** Another process (tessorix_online_child) that holds an inter-process lock from construction
+    until the object goes. */
+class LockHolder
+{
+public:
+    explicit LockHolder (const juce::String& lockName, int seconds = 20)
+    {
+        const auto ready = makeFolder ("lock").getChildFile ("ready");
+        started = process.start (juce::StringArray { TESSORIX_ONLINE_CHILD, "hold-lock", lockName,
+                                                     ready.getFullPathName(), juce::String (seconds) }, 0);
+
+        for (int i = 0; started && i < 1000 && ! ready.exists(); ++i)
+            juce::Thread::sleep (10);
+
+        holding = ready.exists();
+    }
+
+    ~LockHolder()
+    {
+        process.kill();
+        process.waitForProcessToFinish (5000);
+    }
+
+    bool isHolding() const      { return holding; }
+
+private:
+    juce::ChildProcess process;
+    bool started = false, holding = false;
+};
 
 /** A small preset document: the state root with one parameter. */
 inline std::unique_ptr<juce::XmlElement> makePreset (const juce::String& name, float volume = 0.5f,
