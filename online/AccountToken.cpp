@@ -93,7 +93,8 @@ juce::int64 readExpiryMs (const juce::String& token)
     if (! juce::Base64::convertFromBase64 (decoded, payload))
         return 0;
 
-    const auto claims = bb::json::parseAnswer (decoded.toUTF8());
+    // Any claim may hold a number too long for 64 bits; it must not hide "exp".
+    const auto claims = bb::json::parseAnswer (decoded.toUTF8(), bb::json::LongIntegers::readAsDouble);
     const auto& exp = claims.getProperty ("exp", {});
 
     if (! (exp.isInt() || exp.isInt64() || exp.isDouble()))

@@ -137,8 +137,9 @@ void appendUtf8 (std::string& out, juce::uint32 c)
     Walks the UTF-8 bytes once (structural characters are ASCII, so no byte of a multi-byte
     character can be taken for one). JUCE's reader turns each half of an escaped surrogate pair
     ("\ud834\udd1e") into a character of its own, which is no valid text: a pair becomes the
-    character itself, a lone half U+FFFD. */
-std::optional<std::string> prepareForParser (const juce::String& text)
+    character itself, a lone half U+FFFD. An integer part too long for JUCE's reader is refused,
+    or rewritten as the same number in exponent form. */
+std::optional<std::string> prepareForParser (const juce::String& text, LongIntegers longIntegers)
 {
     const char* p = text.toRawUTF8();
     std::string out;
@@ -222,27 +223,64 @@ std::optional<std::string> prepareForParser (const juce::String& text)
             if (c == '-')
                 ++p;
 
-            if (skipDigits() > maxIntegerDigits)
-                return std::nullopt;
+            const char* integerStart = p;
+            const auto integerDigits = skipDigits();
+            const char* integerEnd = p;
+            const char* fractionStart = p;
 
             if (*p == '.')
             {
                 ++p;
+                fractionStart = p;
                 skipDigits();
             }
+
+            const char* fractionEnd = p;
+            int exponent = 0;
 
             if (*p == 'e' || *p == 'E')
             {
                 ++p;
+                const bool negative = *p == '-';
 
                 if (*p == '+' || *p == '-')
                     ++p;
 
+                const char* exponentStart = p;
+
                 if (skipDigits() > maxExponentDigits)
                     return std::nullopt;
+
+                for (const char* d = exponentStart; d < p; ++d)
+                    exponent = exponent * 10 + (*d - '0');
+
+                if (negative)
+                    exponent = -exponent;
             }
 
-            out.append (start, p);
+            if (integerDigits <= maxIntegerDigits)
+            {
+                out.append (start, p);
+                continue;
+            }
+
+            if (longIntegers == LongIntegers::refuse)
+                return std::nullopt;
+
+            while (integerEnd - integerStart > 1 && *integerStart == '0')
+                ++integerStart;
+
+            // The same number with one digit before the point, which JUCE's parser hands to its
+            // double reader before its integer can overflow.
+            if (c == '-')
+                out += '-';
+
+            out += *integerStart;
+            out += '.';
+            out.append (integerStart + 1, integerEnd);
+            out.append (fractionStart, fractionEnd);
+            out += 'e';
+            out += std::to_string ((long long) exponent + (integerEnd - integerStart - 1));
             continue;
         }
 
@@ -270,9 +308,9 @@ juce::String toLine (const juce::var& value)
     return out.toUTF8();
 }
 
-juce::var parseAnswer (const juce::String& text)
+juce::var parseAnswer (const juce::String& text, LongIntegers longIntegers)
 {
-    const auto prepared = prepareForParser (text);
+    const auto prepared = prepareForParser (text, longIntegers);
 
     if (! prepared.has_value())
         return {};

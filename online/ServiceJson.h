@@ -20,11 +20,20 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     that every control character becomes \u00XX (JUCE writes BEL as "\a", which is not JSON). */
 juce::String toLine (const juce::var& value);
 
+/** What parseAnswer does with a number whose integer part is longer than 18 digits, on which
+    JUCE's reader overflows a 64-bit integer. */
+enum class LongIntegers
+{
+    refuse,         ///< the whole text is refused (the service's answers: their numbers must be exact)
+    readAsDouble    ///< the number is read as a double (texts where such a number is harmless)
+};
+
 /** Parses the text of an answer; a void var when it is not well-formed JSON or goes beyond what
-    JUCE's parser reads safely: nesting deeper than 32, an integer part longer than 18 digits (its
-    reader overflows a 64-bit integer) or an exponent longer than 4 digits. Escaped surrogate pairs
-    are read as the one character they stand for (JUCE's parser alone would make two). */
-juce::var parseAnswer (const juce::String& text);
+    JUCE's parser reads safely: nesting deeper than 32, an integer part longer than 18 digits
+    (unless longIntegers says to read it as a double) or an exponent longer than 4 digits. Escaped
+    surrogate pairs are read as the one character they stand for (JUCE's parser alone would make
+    two). */
+juce::var parseAnswer (const juce::String& text, LongIntegers longIntegers = LongIntegers::refuse);
 
 /** The text of an object's property; `fallback` when it is absent or not a text. */
 juce::String getString (const juce::var& object, const juce::Identifier& key, const juce::String& fallback = {});

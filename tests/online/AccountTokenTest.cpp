@@ -52,6 +52,12 @@ TEST (AccountToken, ExpiryFromThePayload)
         { "payload length 1 mod 4",             "abc.abcde.def", 0 },
         { "one part only",                      "abcdef", 0 },
         { "two parts are enough",               "abc." + base64Url ("{\"exp\":77}"), 77000 },
+        // Claims with integers too long for 64 bits, before and after "exp", do not hide it.
+        { "a 19-digit claim before exp",        tokenWithPayload ("{\"iat\":1234567890123456789,\"exp\":1700000000}"), 1700000000000 },
+        { "a 40-digit claim after exp",         tokenWithPayload ("{\"exp\":1700000000,\"n\":-" + juce::String::repeatedString ("9", 40) + ".5e-3}"), 1700000000000 },
+        { "claims nested in arrays",            tokenWithPayload ("{\"ids\":[00000000000000000000012,98765432109876543210],\"exp\":99}"), 99000 },
+        { "a 19-digit exp read as a double",    tokenWithPayload ("{\"exp\":1234567890123456789}"), 253402300799000 },
+        { "a 400-digit exp is no time",         tokenWithPayload ("{\"exp\":1" + juce::String::repeatedString ("0", 399) + "}"), 0 },
     };
 
     for (const auto& c : cases)

@@ -39,6 +39,7 @@ TEST (ServiceJson, AnswersBeyondWhatTheParserReadsSafelyAreRefused)
 
     EXPECT_EQ (bb::json::getInt64 (bb::json::parseAnswer ("{\"n\":-123456789012345678}"), "n"), -123456789012345678);
     EXPECT_TRUE (bb::json::parseAnswer ("{\"n\":1234567890123456789}").isVoid());     // 19 digits
+    EXPECT_TRUE (bb::json::parseAnswer ("{\"n\":1234567890123456789.5}").isVoid());
     EXPECT_TRUE (bb::json::parseAnswer ("{\"n\":1e99999}").isVoid());
     EXPECT_EQ (bb::json::getInt64 (bb::json::parseAnswer ("{\"n\":1e300}"), "n"), std::numeric_limits<juce::int64>::max());
     EXPECT_EQ (bb::json::getInt64 (bb::json::parseAnswer ("{\"n\":\"7\"}"), "n", -1), -1);
