@@ -1,11 +1,65 @@
 #include "PresetBrowseList.h"
 
 #include <algorithm>
+#include <string>
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace
+{
+/** Unicode's case mappings, from the C library's "C.UTF-8" locale, made once. The process's own
+    locale is left alone: a plug-in shares it with its host. */
+class CaseMapping
+{
+public:
+    CaseMapping() : locale (newlocale (LC_CTYPE_MASK, "C.UTF-8", (locale_t) nullptr)) {}
+
+    ~CaseMapping()
+    {
+        if (locale != (locale_t) nullptr)
+            freelocale (locale);
+    }
+
+    /** The character as a case-blind comparison sees it: lower case of the upper case, so that
+        the Greek final sigma meets the other sigmas. Only ASCII letters without the locale. */
+    juce::juce_wchar fold (juce::juce_wchar c) const noexcept
+    {
+        if (locale == (locale_t) nullptr)
+            return juce::CharacterFunctions::toLowerCase (c);
+
+        return (juce::juce_wchar) towlower_l (towupper_l ((wint_t) c, locale), locale);
+    }
+
+    std::u32string fold (const juce::String& text) const
+    {
+        std::u32string folded;
+        folded.reserve ((size_t) text.length());
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            folded.push_back ((char32_t) fold (p.getAndAdvance()));
+
+        return folded;
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (CaseMapping)
+
+private:
+    const locale_t locale;
+};
+
+const CaseMapping& caseMapping()
+{
+    static const CaseMapping mapping;
+    return mapping;
+}
+} // namespace
 
 PresetBrowseList buildPresetBrowseList (const std::vector<PresetEntry>& entries, const PresetFilterState& filter,
                                         const std::function<bool (const juce::String&)>& isFavourite)
 {
-    const auto search = filter.searchText.trim();
+    const auto& mapping = caseMapping();
+    const auto search = mapping.fold (filter.searchText.trim());
     const auto anyPack = filter.pack == "All";
     const auto anyCategory = filter.category == "All";
 
@@ -23,7 +77,7 @@ PresetBrowseList buildPresetBrowseList (const std::vector<PresetEntry>& entries,
         if (! anyCategory && entry.category != filter.category)
             return false;
 
-        return search.isEmpty() || entry.name.containsIgnoreCase (search);
+        return search.empty() || mapping.fold (entry.name).find (search) != std::u32string::npos;
     };
 
     std::vector<int> factory, user;

@@ -17,7 +17,7 @@ struct PresetFilterState
     juce::String category { "All" };    // "All" or one of presetCategoryOrder()
     juce::String pack { "All" };        // "All" or a pack name
     bool favouritesOnly = false;
-    juce::String searchText;            // names must contain it (ignoring case); blank = no search
+    juce::String searchText;            // names must contain it (ignoring case, in every script); blank = no search
 };
 
 /** The presets a filter lets pass, in browsing order: factory entries, then user entries. */
@@ -32,7 +32,8 @@ struct PresetBrowseList
 
     Factory presets of category "Init" are never listed (the bar's Init button reaches them). Pack
     and category must match exactly; the search text, trimmed, must be part of the name ignoring
-    case. Factory entries come first: with the category "All" by category rank (the position in
+    case in every script (Unicode's simple case mappings: Greek, Cyrillic and accented capitals
+    find their small letters, a capital sharp s the small one; accents count). Factory entries come first: with the category "All" by category rank (the position in
     presetCategoryOrder(), unknown categories after them), then by name; with one category by
     name. User entries follow, by name. Names compare by code point, so every upper-case initial
     sorts before every lower-case one.

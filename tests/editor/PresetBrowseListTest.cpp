@@ -102,6 +102,49 @@ TEST (PresetBrowseList, FiltersAndOrder)
     }
 }
 
+TEST (PresetBrowseList, TheSearchIgnoresCaseInEveryScript)
+{
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    const std::vector<PresetEntry> names {
+        user (utf8 ("na\u00efve arp"), "Lead"),
+        user (utf8 ("\u03a9mega Drone"), "Pad"),
+        user (utf8 ("\u00dcn\u00efc\u00f6d\u00e9 Pluck"), "Pluck"),
+        user (utf8 ("\u0416\u0443\u043a Bass"), "Bass"),                     // Cyrillic
+        user (utf8 ("Gro\u00df Pad"), "Pad"),                                 // German sharp s
+        user (utf8 ("\u03a3\u039f\u03a6\u0399\u0391\u03a3 Keys"), "Keys"),  // Greek capitals
+        user (utf8 ("\u00c9cho \u00c9t\u00e9"), "FX"),
+    };
+
+    struct Case { const char* search; const char* expected; };
+
+    const Case cases[] {
+        { "NA\u00cfVE",             "na\u00efve arp" },
+        { "\u03c9MEGA",             "\u03a9mega Drone" },
+        { "\u00dcN\u00cf",         "\u00dcn\u00efc\u00f6d\u00e9 Pluck" },
+        { "\u00fcn\u00efc\u00f6d\u00e9 PLUCK", "\u00dcn\u00efc\u00f6d\u00e9 Pluck" },
+        { "\u0436\u0423\u041a",   "\u0416\u0443\u043a Bass" },
+        { "GRO\u1e9e",              "Gro\u00df Pad" },                      // capital sharp s finds the small one
+        { "\u03c3\u03bf\u03c6\u03b9\u03b1\u03c2", "\u03a3\u039f\u03a6\u0399\u0391\u03a3 Keys" },  // final sigma too
+        { "\u00e9cho \u00e9T\u00c9", "\u00c9cho \u00c9t\u00e9" },
+        { "naive",                  "" },                                    // accents are not ignored
+        { "\u00dcn\u00efc\u00f6d\u00e9 Pluckx", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.search);
+        PresetFilterState filter;
+        filter.searchText = utf8 (c.search);
+        juce::StringArray found;
+
+        for (auto i : buildPresetBrowseList (names, filter, [] (const juce::String&) { return false; }).indices)
+            found.add (names[(size_t) i].name);
+
+        EXPECT_EQ (found.joinIntoString (", "), utf8 (c.expected));
+    }
+}
+
 class PresetBrowseListOnFactorySet : public PresetEditorTest {};
 
 TEST_F (PresetBrowseListOnFactorySet, ListsEveryFactoryPresetButInitInCategoryOrder)
