@@ -33,8 +33,11 @@ juce::PopupMenu TessorixEditor::buildSettingsMenu (bool openAdvancedTicked, std:
                         std::make_unique<ZoomStepperItem> (*zoomIndex, maxIndex, [zoomIndex] (int index) { *zoomIndex = index; }),
                         nullptr, "UI Size");
     menu.addSeparator();
-    menu.addItem (syncPresetsItem, "Sync Presets");
-    menu.addItem (manageAccountItem, "Manage Account");
+    // Greyed out in a build without the preset service or the web site.
+    const bool syncAvailable = audioProcessor.cloudPresetManager != nullptr
+                            && audioProcessor.cloudPresetManager->isServiceConfigured();
+    menu.addItem (syncPresetsItem, "Sync Presets", syncAvailable);
+    menu.addItem (manageAccountItem, "Manage Account", OnlineConfig::defaults().siteUrl.isNotEmpty());
     return menu;
 }
 

@@ -515,10 +515,13 @@ TEST_F (EditorTest, SettingsMenuContentsWidthAndPlace)
         const auto& item = it.getItem();
         if (auto* custom = dynamic_cast<ZoomStepperItem*> (item.customComponent.get()))
             zoomRow = custom;
-        rows.add (item.isSeparator ? "-" : juce::String (item.itemID) + " " + item.text + (item.isTicked ? " [x]" : ""));
+        rows.add (item.isSeparator ? "-" : juce::String (item.itemID) + " " + item.text + (item.isTicked ? " [x]" : "")
+                                               + (item.isEnabled ? "" : " (greyed)"));
     }
 
-    EXPECT_EQ (rows.joinIntoString ("|"), "1 Dark Mode [x]|6 Open on Advanced Page [x]|0 UI Size|-|3 Sync Presets|4 Manage Account");
+    // This build has no preset service or web site: their items are greyed out.
+    EXPECT_EQ (rows.joinIntoString ("|"),
+               "1 Dark Mode [x]|6 Open on Advanced Page [x]|0 UI Size|-|3 Sync Presets (greyed)|4 Manage Account (greyed)");
     ASSERT_NE (zoomRow, nullptr);
 
     // Widest item + 2 x 18 of border, at least 244; it opens below the button, right edges in line.
@@ -569,6 +572,19 @@ TEST_F (EditorTest, SyncPresetsAndManageAccountReachTheServices)
     openEditor();
 
     const auto passes = [&service] { return service.requests ("/v2/presets/sync").size(); };
+
+    // With a service and a site both items can be chosen.
+    {
+        const ScopedEnvironment siteUrl { { "TESSORIX_SITE_URL", service.url() } };
+        const auto menu = editor->buildSettingsMenu (false, std::make_shared<int> (0));
+        juce::StringArray enabled;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isEnabled && ! it.getItem().isSeparator)
+                enabled.add (it.getItem().text);
+
+        EXPECT_EQ (enabled.joinIntoString ("|"), "Dark Mode|Open on Advanced Page|UI Size|Sync Presets|Manage Account");
+    }
 
     for (int i = 0; i < 400 && (passes() < 1 || gate.isSyncInProgress()); ++i)
         editortest::pumpMessages (25);
