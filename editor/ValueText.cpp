@@ -126,6 +126,13 @@ namespace valuetext
         return seconds < 1.0 ? general (seconds * 1000.0) + "ms" : fixed (seconds, 2) + "s";
     }
 
+    juce::String delayTime (double seconds)
+    {
+        seconds = finiteOrZero (seconds);
+
+        return seconds < 1.0 ? integer (seconds * 1000.0) + "ms" : fixed (seconds, 2) + "s";
+    }
+
     juce::String semitones (double value)
     {
         return (cut (value) > 0.0 ? "+" : "") + integer (value) + "st";

@@ -85,8 +85,11 @@ namespace valuetext
     /** Drive factor: "1.0x". */
     juce::String drive (double factor);
 
-    /** Glide and delay times in seconds: "250ms" below 1 s (six significant digits), else "1.50s". */
+    /** The glide time in seconds: "250ms" below 1 s (six significant digits), else "1.50s". */
     juce::String shortTime (double seconds);
+
+    /** The delay time in seconds: whole milliseconds below 1 s ("332ms"), else "1.20s". */
+    juce::String delayTime (double seconds);
 
     /** Pitch amount in semitones, signed when above 0: "+12st", "-24st", "0st". */
     juce::String semitones (double value);

@@ -7,7 +7,7 @@ namespace
     const EffectSection::Spec& delaySpec()
     {
         static const EffectSection::Spec spec { { { "On", "DLY_ON" }, { "PP", "DLY_PING" } },
-                                                { { { "Time", "DLY_TIME", bb::lfoDestDlyTime, valuetext::shortTime },
+                                                { { { "Time", "DLY_TIME", bb::lfoDestDlyTime, valuetext::delayTime },
                                                     { "Fdbk", "DLY_FEED", bb::lfoDestDlyFeed, percent },
                                                     { "Damp", "DLY_DAMP", bb::lfoDestDlyDamp, percent },
                                                     { "Sprd", "DLY_SPREAD", bb::lfoDestDlySprd, percent },

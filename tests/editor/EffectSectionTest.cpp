@@ -187,3 +187,26 @@ TEST_F (EffectSectionTest, DivisionKnobDragsWriteADivisionInOneGesture)
 
     sync.removeListener (&gestures);
 }
+
+TEST_F (EffectSectionTest, TheHeldTimeKnobShowsWholeMilliseconds)
+{
+    auto& delay = effects->delay;
+    place (*effects, effectsBounds);
+
+    if (! putHostOnScreen())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    struct Case { float seconds; const char* text; };
+
+    for (const auto& c : { Case { 0.332352f, "332ms" }, Case { 0.35f, "350ms" }, Case { 0.9999f, "999ms" }, Case { 1.2f, "1.20s" } })
+    {
+        setParameter ("DLY_TIME", c.seconds);
+        pressThroughPeer (delay.timeKnob(), true);
+        delay.timerCallback();
+        EXPECT_EQ (delay.knobs[0].label.getText(), c.text) << c.seconds;
+        pressThroughPeer (delay.timeKnob(), false);
+    }
+
+    delay.timerCallback();
+    EXPECT_EQ (delay.knobs[0].label.getText(), "Time");
+}

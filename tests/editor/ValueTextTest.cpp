@@ -72,8 +72,11 @@ namespace
         { "semitones", valuetext::semitones, -0.5, "0st" },
         { "semitones", valuetext::semitones, 0.0, "0st" },
 
-        { "delay time", valuetext::shortTime, (double) 0.35f, "350ms" },
-        { "delay time", valuetext::shortTime, 1.2, "1.20s" },
+        { "delay time", valuetext::delayTime, (double) 0.35f, "350ms" },
+        { "delay time", valuetext::delayTime, 0.332352, "332ms" },
+        { "delay time", valuetext::delayTime, 0.9999, "999ms" },
+        { "delay time", valuetext::delayTime, 1.2, "1.20s" },
+        { "not finite", valuetext::delayTime, std::numeric_limits<double>::infinity(), "0ms" },
         { "pre-delay", valuetext::milliseconds, 37.8, "37ms" },
         { "shaper rate", valuetext::shaperRate, 4.0, "4.0 Hz" },
         { "LFO rate", valuetext::lfoRate, 1.0, "1.0Hz" },
