@@ -44,6 +44,10 @@ public:
     /** Recomputes the sixteen themeShadows from shadowLight and shadowDark of the current palette. */
     static void restyleThemeShadows();
 
+    /** How far the pill buttons' shadows reach beyond their bounds (radius 4, offset 2): a panel
+        that moves or hides such a button repaints this much around it. */
+    static constexpr int pillShadowReach = 6;
+
     /** Sets this look and feel's JUCE colour ids from the current palette, then restyles the
         shadows. Called at construction and by the editor after each theme switch. */
     void applyColourIds();

@@ -200,12 +200,26 @@ int LFOSection::updateAssignmentCount()
         used += isRoutedDestination (read (destination)) ? 1 : 0;
 
     const auto pending = isAssignPending();
+    const auto plusWasShown = addButton.isVisible();
     addButton.setButtonText (pending ? "..." : "+");
     addButton.setVisible (used < ParameterIds::numLfoSlots || pending);
     removeButton.setEnabled (used > 0);
     countLabel.setText (juce::String (used), juce::dontSendNotification);
     hintLabel.setVisible (pending);
     layoutAssignmentControls();
+
+    // The buttons' shadows reach beyond their bounds (and beyond the panel), where moving or
+    // hiding a button repaints nothing: repaint the whole row with their reach.
+    if (addButton.isVisible() != plusWasShown)
+    {
+        const auto row = assignmentArea.expanded (TessorixLookAndFeel::pillShadowReach);
+
+        if (auto* parent = getParentComponent())
+            parent->repaint (parent->getLocalArea (this, row));
+        else
+            repaint (row);
+    }
+
     return used;
 }
 

@@ -230,6 +230,39 @@ TEST_F (LfoPanelTest, AssignmentsMenuAndSlotControls)
     EXPECT_FALSE (panel->isAssignPending());
 }
 
+TEST_F (LfoPanelTest, PlusComingOrGoingRepaintsTheWholeRowWithTheButtonsShadows)
+{
+    // A margin around the panel, as in the editor: the buttons' shadows reach beyond it.
+    host.setSize (lfoBounds.getWidth() + 20, lfoBounds.getHeight() + 20);
+    panel->setTopLeftPosition (10, 10);
+
+    if (! putHostOnScreen())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    juce::RectangleList<int> repainted;
+    host.onPaint = [&repainted] (juce::Rectangle<int> area) { repainted.add (area); };
+
+    const auto row = host.getLocalArea (panel.get(), LFOSection::computeLayout (panel->getLocalBounds()).assignmentArea)
+                         .expanded (TessorixLookAndFeel::pillShadowReach);
+
+    for (const auto plusShown : { false, true })
+    {
+        SCOPED_TRACE (plusShown ? "\"+\" comes back" : "\"+\" goes");
+
+        pumpMessages (100);
+        repainted.clear();
+
+        // The panel's own timer sees the routing.
+        for (int slot = 1; slot <= 8; ++slot)
+            route (1, slot, plusShown && slot == 8 ? bb::lfoDestNone : (bb::LFODest) (10 + slot), 0.1f);
+
+        pumpMessages (300);
+        ASSERT_EQ (panel->addButton.isVisible(), plusShown);
+        EXPECT_TRUE (repainted.containsRectangle (row)) << "repainted: " << repainted.getBounds().toString()
+                                                         << ", the row: " << row.toString();
+    }
+}
+
 TEST_F (LfoPanelTest, DraggingAnLfoButtonFivePixelsStartsTheDrag)
 {
     if (! putHostOnScreen())

@@ -22,6 +22,15 @@ namespace editortest
     {
         ModSliderContext* getModSliderContext() override    { return &context; }
         ModSliderContext context;
+
+        /** Told the area of every paint of the host (on screen: what the window repaints). */
+        std::function<void (juce::Rectangle<int>)> onPaint;
+
+        void paint (juce::Graphics& g) override
+        {
+            if (onPaint != nullptr)
+                onPaint (g.getClipBounds());
+        }
     };
 
     /** The sizes the editor gives the panels. */
