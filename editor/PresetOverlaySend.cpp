@@ -141,8 +141,14 @@ void PresetOverlay::closeSendDialog()
     sendButton.setVisible (false);
     cancelButton.setVisible (false);
 
+    // The search the dialog covered is back, with the keys: what the user types next goes there.
     if (searchField != nullptr && searchVisible)
+    {
         searchField->setVisible (true);
+
+        if (isShowing())
+            searchField->grabKeyboardFocus();
+    }
 
     repaint();
 }

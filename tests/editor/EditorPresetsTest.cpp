@@ -70,16 +70,15 @@ protected:
     PresetOverlay& presets()        { return childOf<PresetOverlay> (*editor); }
     SaveOverlay& save()             { return childOf<SaveOverlay> (*editor); }
 
-    /** A left click at a point of the window, through its peer. */
-    void clickWindow (juce::Point<int> p)
+    /** A left (or another button's) click at a point of the window, through its peer. */
+    void clickWindow (juce::Point<int> p, juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
     {
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
         const auto at = p.toFloat();
         const auto time = juce::Time::currentTimeMillis();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, time);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time + 1);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button, 0.0f, 0.0f, time + 1);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, time + 2);
         pumpMessages (30);
     }
@@ -175,6 +174,62 @@ TEST_F (EditorPresetsTest, KeysInTheWindowMoveThroughTheGrid)
 
     // Closed, the overlay takes no keys.
     EXPECT_FALSE (pressInWindow (juce::KeyPress (juce::KeyPress::downKey)));
+}
+
+TEST_F (EditorPresetsTest, TheSearchFieldHasTheKeysAgainAfterTheSendDialog)
+{
+    saveUser ("Pad X", "Pad");
+    openEditor (true);
+
+    if (! windowHasFocus())
+        GTEST_SKIP() << "the window did not get the keyboard focus";
+
+    editor->setPresetOverlayVisible (true);
+    auto& overlay = presets();
+    pumpMessages (30);
+    clickWindow (Access::searchToggle (overlay).getCentre() + overlay.getPosition());
+    auto* search = Access::searchField (overlay);
+    ASSERT_NE (search, nullptr);
+
+    const auto cardOfPadX = [&]
+    {
+        for (int i = 0; i < (int) Access::rows (overlay).size(); ++i)
+            if (const auto& row = Access::rows (overlay)[(size_t) i]; ! row.isDivider && nameAt (row.presetIndex) == "Pad X")
+            {
+                Access::scrollIntoView (overlay, i);
+                return Access::rows (overlay)[(size_t) i].bounds + overlay.getPosition();
+            }
+
+        return juce::Rectangle<int>();
+    };
+
+    // Each way of closing the dialog without sending: Escape in its field, its Cancel button.
+    for (const auto closeByEscape : { true, false })
+    {
+        SCOPED_TRACE (closeByEscape ? "Escape" : "Cancel");
+        const auto card = cardOfPadX();
+        ASSERT_FALSE (card.isEmpty());
+        clickWindow (card.getCentre(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        ASSERT_TRUE (Access::sendDialogVisible (overlay));
+        ASSERT_TRUE (Access::sendField (overlay)->hasKeyboardFocus (false));
+
+        if (closeByEscape)
+            pressInWindow (juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            clickWindow (Access::cancelButton (overlay).getBounds().getCentre() + overlay.getPosition());
+
+        pumpMessages (30);
+
+        ASSERT_FALSE (Access::sendDialogVisible (overlay));
+        EXPECT_TRUE (search->isVisible());
+        EXPECT_TRUE (search->hasKeyboardFocus (false));
+
+        // What the user types next lands in the search.
+        search->clear();
+        pressInWindow (juce::KeyPress ('p', {}, 'p'));
+        pumpMessages (30);
+        EXPECT_EQ (search->getText(), "p");
+    }
 }
 
 TEST_F (EditorPresetsTest, SavingFromTheKeyboard)
