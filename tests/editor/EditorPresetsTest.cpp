@@ -93,6 +93,20 @@ protected:
     /** Whether the window has the keyboard focus; without it, key tests mean nothing. */
     bool windowHasFocus()   { return juce::Process::isForegroundProcess() && editor->hasKeyboardFocus (true); }
 
+    /** Opens the editor in a window and the preset overlay in it; false when the window did not
+        get the keyboard focus. */
+    bool openOverlayInFocusedWindow()
+    {
+        openEditor (true);
+
+        if (! windowHasFocus())
+            return false;
+
+        editor->setPresetOverlayVisible (true);
+        pumpMessages (30);
+        return true;
+    }
+
     std::unique_ptr<TessorixEditor> editor;
 };
 
@@ -118,14 +132,10 @@ TEST_F (EditorPresetsTest, FirstOpeningShowsTheCurrentPreset)
 
 TEST_F (EditorPresetsTest, KeysInTheWindowMoveThroughTheGrid)
 {
-    openEditor (true);
-
-    if (! windowHasFocus())
+    if (! openOverlayInFocusedWindow())
         GTEST_SKIP() << "the window did not get the keyboard focus";
 
-    editor->setPresetOverlayVisible (true);
     auto& overlay = presets();
-    pumpMessages (30);
 
     // A click on a card loads it; the focus stays where the keys reach the grid (not on the pack
     // box, which would turn the arrows into pack changes).
@@ -179,14 +189,10 @@ TEST_F (EditorPresetsTest, KeysInTheWindowMoveThroughTheGrid)
 TEST_F (EditorPresetsTest, TheSearchFieldHasTheKeysAgainAfterTheSendDialog)
 {
     saveUser ("Pad X", "Pad");
-    openEditor (true);
-
-    if (! windowHasFocus())
+    if (! openOverlayInFocusedWindow())
         GTEST_SKIP() << "the window did not get the keyboard focus";
 
-    editor->setPresetOverlayVisible (true);
     auto& overlay = presets();
-    pumpMessages (30);
     clickWindow (Access::searchToggle (overlay).getCentre() + overlay.getPosition());
     auto* search = Access::searchField (overlay);
     ASSERT_NE (search, nullptr);
