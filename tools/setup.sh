@@ -34,6 +34,9 @@ packages=(
     libx11-dev libxtst-dev
     # OpenGL without a display (EGL on Mesa): the visualiser's GL tests and snapshots
     libegl-dev libegl-mesa0 libgl1-mesa-dri
+    # the editor's fallback faces for characters of other scripts: fontconfig finds them; a small
+    # Chinese, Japanese and Korean face for the tests that draw preset names in those scripts
+    libfontconfig-dev fonts-droid-fallback
 )
 
 missing=()
