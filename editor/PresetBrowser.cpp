@@ -1,5 +1,8 @@
 #include "PresetBrowser.h"
 
+#include "FallbackTypeface.h"
+#include "Theme.h"
+
 PresetBrowser::PresetBrowser (TessorixProcessor& p, const PresetFilterState& f)
     : processor (p), filter (f)
 {
@@ -187,4 +190,8 @@ void PresetBrowser::refreshPresetName()
     }
 
     nameButton.setButtonText (text);
+
+    // The faces for characters of other scripts are found now, not while the name paints (the
+    // look and feel draws it in monospaced 12).
+    FallbackTypeface::prepare (text, monospacedFont (12.0f));
 }

@@ -279,6 +279,7 @@ void PresetOverlay::open()
     openingIdentity = processor.getCurrentPresetIdentity();
     updateTabColours();
 
+    prepareCardTexts();
     rebuildGrid();
     selectCurrentPresetRow();
     scrollRowIntoView (selectedRow);
@@ -344,6 +345,7 @@ void PresetOverlay::cloudSyncFinished (bool completed)
 
     deleteConfirmRow = -1;
     hoverRow = hoverPart = -1;
+    prepareCardTexts();
     rebuildGrid();
     selectCurrentPresetRow();
     repaint();

@@ -176,6 +176,10 @@ private:
     void handleSendResult (bool ok, const juce::String& message, const juce::String& recipient, int generation);
 
     void paintCard (juce::Graphics&, int row, juce::Point<int> mouse) const;
+
+    /** Finds the faces for the characters of other scripts in every preset's card texts, so that
+        the grid does not look them up while it paints. */
+    void prepareCardTexts() const;
     void paintDivider (juce::Graphics&, juce::Rectangle<int>) const;
     juce::Rectangle<float> drawToggleCard (juce::Graphics&, juce::Rectangle<int> area, bool on) const;
     static juce::Path heartPath (juce::Rectangle<float>);

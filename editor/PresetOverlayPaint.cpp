@@ -2,6 +2,7 @@
 
 #include "PresetOverlay.h"
 
+#include "FallbackTypeface.h"
 #include "TessorixLookAndFeel.h"
 
 namespace
@@ -11,6 +12,20 @@ namespace
 
     const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
     const juce::String deleteCross = juce::String::fromUTF8 ("\xe2\x9c\x95");
+
+    juce::Font cardNameFont()       { return monospacedFont (11.0f); }
+    juce::Font cardDetailFont()     { return monospacedFont (9.0f); }
+
+    /** The line below a card's name: the category, and the author when there is one. */
+    juce::String cardDetail (const PresetEntry& entry)
+    {
+        auto detail = entry.category;
+
+        if (entry.author.isNotEmpty())
+            detail << middleDot << entry.author;
+
+        return detail;
+    }
 }
 
 juce::Path PresetOverlay::heartPath (juce::Rectangle<float> area)
@@ -173,20 +188,15 @@ void PresetOverlay::paintCard (juce::Graphics& g, int row, juce::Point<int> mous
     {
         const auto textArea = card.reduced (cardTextInset, 0);
         g.setColour (isCurrent ? accent.darker (0.15f) : text);
-        g.setFont (monospacedFont (11.0f));
+        g.setFont (cardNameFont());
 
         if (filter.category == "All" || ! entry->isFactory || entry->author.isNotEmpty())
         {
             g.drawText (entry->name, textArea.withTrimmedBottom (14), juce::Justification::centred, true);
 
-            auto detail = entry->category;
-
-            if (entry->author.isNotEmpty())
-                detail << middleDot << entry->author;
-
             g.setColour (text.withAlpha (0.5f));
-            g.setFont (monospacedFont (9.0f));
-            g.drawText (detail, textArea.withTrimmedTop (card.getHeight() - 14), juce::Justification::centred, true);
+            g.setFont (cardDetailFont());
+            g.drawText (cardDetail (*entry), textArea.withTrimmedTop (card.getHeight() - 14), juce::Justification::centred, true);
         }
         else
         {
@@ -215,5 +225,14 @@ void PresetOverlay::paintCard (juce::Graphics& g, int row, juce::Point<int> mous
     {
         g.setColour (text.withAlpha (overHeart ? 0.5f : 0.15f));
         g.strokePath (heart, juce::PathStrokeType (1.2f));
+    }
+}
+
+void PresetOverlay::prepareCardTexts() const
+{
+    for (const auto& entry : processor.presetList)
+    {
+        FallbackTypeface::prepare (entry.name, cardNameFont());
+        FallbackTypeface::prepare (cardDetail (entry), cardDetailFont());
     }
 }

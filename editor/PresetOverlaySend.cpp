@@ -2,6 +2,7 @@
 
 #include "PresetOverlay.h"
 
+#include "FallbackTypeface.h"
 #include "TessorixLookAndFeel.h"
 #include "core/LogFile.h"
 #include "online/ServiceJson.h"
@@ -24,6 +25,9 @@ namespace
 
         return {};
     }
+
+    juce::String sendTitle (const juce::String& presetName)    { return "Send  \"" + presetName + "\"  to:"; }
+    juce::Font sendTitleFont()                                 { return monospacedFont (12.0f, juce::Font::bold); }
 
     /** A typed name as it goes into the log: control characters out, at most 200 characters. */
     juce::String loggedName (const juce::String& name)
@@ -87,6 +91,7 @@ void PresetOverlay::openSendDialog (int presetIndex)
     ++sendGeneration;
     sendPresetUuid = entry.uuid;
     sendPresetName = entry.name;
+    FallbackTypeface::prepare (sendTitle (sendPresetName), sendTitleFont());
     sendDialogVisible = true;
     sendBusy = sendStatusIsError = false;
     sendStatus = {};
@@ -255,8 +260,8 @@ void PresetOverlay::paintSendDialog (juce::Graphics& g) const
     TessorixLookAndFeel::drawRaisedPanel (g, sendPanelArea.toFloat(), 10.0f);
 
     g.setColour (text);
-    g.setFont (monospacedFont (12.0f, juce::Font::bold));
-    g.drawText ("Send  \"" + sendPresetName + "\"  to:", computeSendDialogLayout (getLocalBounds(), gridTop).title,
+    g.setFont (sendTitleFont());
+    g.drawText (sendTitle (sendPresetName), computeSendDialogLayout (getLocalBounds(), gridTop).title,
                 juce::Justification::centredLeft, true);
 
     if (sendStatus.isEmpty())

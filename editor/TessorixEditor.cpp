@@ -3,6 +3,7 @@
 #include "editor/TessorixEditor.h"
 
 #include "editor/EditorPreferences.h"
+#include "editor/FallbackTypeface.h"
 #include "online/CloudSyncGate.h"
 #include "presets/EmbeddedResources.h"
 
@@ -315,6 +316,7 @@ void TessorixEditor::timerCallback()
     if (const auto message = audioProcessor.takeStatusMessage(); message.isNotEmpty())
     {
         statusToast.setText (message, juce::dontSendNotification);
+        FallbackTypeface::prepare (message, statusToast.getFont());
         statusToastTicks = statusToastDuration;
         statusToast.setVisible (true);
         statusToast.toFront (false);

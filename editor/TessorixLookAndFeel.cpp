@@ -1,5 +1,6 @@
 #include "TessorixLookAndFeel.h"
 
+#include "FallbackTypeface.h"
 #include "core/LogFile.h"
 #include "presets/AppData.h"
 
@@ -51,6 +52,9 @@ namespace
 TessorixLookAndFeel::TessorixLookAndFeel()
 {
     applyColourIds();
+
+    // Fontconfig reads its configuration and caches now, not while the first text paints.
+    FallbackTypeface::warmUp();
 }
 
 void TessorixLookAndFeel::setDarkMode (bool dark)
@@ -228,14 +232,16 @@ juce::Typeface::Ptr TessorixLookAndFeel::getTypefaceForFont (const juce::Font& f
 {
     const auto name = font.getTypefaceName();
 
+    // Characters the face lacks (Chinese or Japanese preset names, say) are drawn with an installed
+    // face that has them, instead of the face's empty box.
     if (name == juce::Font::getDefaultSansSerifFontName() || name == juce::Font::getDefaultSerifFontName())
     {
         juce::Font mono (font);
         mono.setTypefaceName (juce::Font::getDefaultMonospacedFontName());
-        return juce::Font::getDefaultTypefaceForFont (mono);
+        return FallbackTypeface::wrap (juce::Font::getDefaultTypefaceForFont (mono));
     }
 
-    return LookAndFeel_V4::getTypefaceForFont (font);
+    return FallbackTypeface::wrap (LookAndFeel_V4::getTypefaceForFont (font));
 }
 
 //==============================================================================

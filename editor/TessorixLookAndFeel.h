@@ -12,7 +12,8 @@
     and feel: JUCE resolves every font through the default one, so the monospaced mapping of
     getTypefaceForFont holds while this is the default. Faces that JUCE resolved and cached before
     are not re-resolved; whoever installs it as the default calls juce::Typeface::clearTypefaceCache()
-    after doing so.
+    after doing so. Each face it resolves draws the characters it lacks with an installed face that
+    has them (FallbackTypeface).
 
     Component names that select drawing variants: "presetDisplay" (the preset bar's name button:
     darker pill, left-aligned text, a down arrow) and "lfoSlot" (the LFO panel's slot buttons:
