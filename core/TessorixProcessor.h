@@ -119,6 +119,25 @@ public:
     /** The name the save dialog offers: empty after Randomize and on the Init preset. */
     juce::String getSuggestedPresetName() const;
 
+    /** Where a save under a name would go. */
+    struct SaveTarget
+    {
+        enum class Kind
+        {
+            newFile,            // no file of that name yet
+            ownFile,            // a file that a save under this name replaces (the dialog asks first)
+            otherPresetsFile,   // a file that holds another preset, which a save under this name keeps
+            noFileName          // the name leaves no file name that can be used
+        };
+
+        Kind kind = Kind::newFile;
+        juce::String otherPreset;   // otherPresetsFile: that preset's name as the list shows it
+    };
+
+    /** What saveUserPreset (name) would do with the file, by the same rules, so that the save
+        dialog knows before it asks or writes. Reads an existing file. */
+    SaveTarget findSaveTarget (const juce::String& name) const;
+
     /** Saves the current sound as a user preset in makeSafeFileName (name) (replacing the file the
         list shows under that name, whatever its extension's case). True when the file was written;
         the caller then rescans and calls selectUserPreset (name). False when nothing was written: a

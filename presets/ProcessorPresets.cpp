@@ -61,6 +61,14 @@ namespace
         return getPresetsFolder().getFullPathName() + juce::File::getSeparatorString() + fileName + ".prst";
     }
 
+    /** Whether a preset file belongs to another preset than the one a save names. Two names can map
+        to one file ("Bass: Deep" and "Bass Deep"): only the preset that owns the file, or the file's
+        own name (the name the browser shows for it), may replace it. */
+    bool belongsToAnotherPreset (const juce::XmlElement* existing, const juce::String& name, const juce::String& fileName)
+    {
+        return name != fileName && existing != nullptr && existing->getStringAttribute ("name") != name;
+    }
+
     /** Index of the entry with this identity in the list, -1 when the key is empty or nothing matches. */
     int indexOfPreset (const std::vector<PresetEntry>& list, const PresetIdentity& identity)
     {
@@ -337,14 +345,32 @@ bool TessorixProcessor::loadPresetFromXml (const juce::String& text)
 //==============================================================================
 // Saving and deleting
 
+TessorixProcessor::SaveTarget TessorixProcessor::findSaveTarget (const juce::String& name) const
+{
+    const auto safe = makeSafeFileName (name);
+    const auto file = getUserPresetFile (safe);
+
+    if (file == juce::File())
+        return { SaveTarget::Kind::noFileName, {} };
+
+    if (! file.existsAsFile())
+        return { SaveTarget::Kind::newFile, {} };
+
+    if (const auto existing = readPresetFile (file); belongsToAnotherPreset (existing.get(), name, safe))
+        return { SaveTarget::Kind::otherPresetsFile, file.getFileNameWithoutExtension() };
+
+    return { SaveTarget::Kind::ownFile, {} };
+}
+
 bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::String& category)
 {
     const auto safe = makeSafeFileName (name);
+    const auto file = getUserPresetFile (safe);
 
-    if (safe.isEmpty())
+    // No file name that can be used (empty, "..", a control character): nothing to write.
+    if (file == juce::File())
         return false;
 
-    const auto file = getUserPresetFile (safe);
     const auto path = presetPathForLog (safe);
 
     const auto reportFailure = [&]
@@ -353,9 +379,6 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
         setStatusMessage ("Could not save preset \"" + name + "\" " + emDash + " the file could not be written.");
         return false;
     };
-
-    if (file == juce::File())
-        return reportFailure();
 
     const auto tree = bb::createStateDocument (*this);
     const auto xml = tree.createXml();
@@ -374,9 +397,8 @@ bool TessorixProcessor::saveUserPreset (const juce::String& name, const juce::St
     {
         existing = readPresetFile (file);
 
-        // Two names can map to one file ("Bass: Deep" and "Bass Deep"): only the preset that owns the
-        // file, or a name that the browser shows as this file (and so asked about), may replace it.
-        if (name != safe && existing != nullptr && existing->getStringAttribute ("name") != name)
+        // The save dialog asked findSaveTarget first; the file may have changed since.
+        if (belongsToAnotherPreset (existing.get(), name, safe))
         {
             LogFile::instance().write (LogFile::error, "saveUserPreset: '" + path + "' belongs to preset '"
                                                 + existing->getStringAttribute ("name") + "' " + emDash + " not replacing it.");

@@ -323,6 +323,27 @@ TEST_F (PresetLibraryTest, SaveDoesNotTakeOverAnotherPresetsFile)
     ASSERT_TRUE (p.saveUserPreset ("Lead: One", "Lead"));
     EXPECT_TRUE (p.saveUserPreset ("Lead: One", "Lead"));
     EXPECT_EQ (readXml (presetFile ("Lead One"))->getIntAttribute ("version"), 2);
+
+    // The save dialog learns the same before it asks or writes anything.
+    using Kind = TessorixProcessor::SaveTarget::Kind;
+    const struct { const char* name; Kind kind; const char* otherPreset; } targets[] = {
+        { "Fresh", Kind::newFile, "" },
+        { "Bass Deep", Kind::ownFile, "" },
+        { "Lead: One", Kind::ownFile, "" },
+        { "Lead One", Kind::ownFile, "" },          // the file's own name, as the browser shows it
+        { "Bass: Deep", Kind::otherPresetsFile, "Bass Deep" },
+        { "Lead? One", Kind::otherPresetsFile, "Lead One" },
+        { "..", Kind::noFileName, "" },
+        { "???", Kind::noFileName, "" },
+        { "Control\x01" "Char", Kind::noFileName, "" },
+    };
+
+    for (const auto& t : targets)
+    {
+        const auto target = p.findSaveTarget (t.name);
+        EXPECT_EQ (target.kind, t.kind) << t.name;
+        EXPECT_EQ (target.otherPreset, t.otherPreset) << t.name;
+    }
 }
 
 TEST_F (PresetLibraryTest, FailedSaveIsReportedAndChangesNothing)
@@ -342,15 +363,14 @@ TEST_F (PresetLibraryTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_EQ (p.presetDirty.load(), 1) << "still unsaved";
     EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0) << "no temporary file left";
 
-    // A name whose file name could not be used safely (a control character, "..") is a failed save too.
-    for (const auto* name : { "Control\x01" "Char", ".." })
+    // A name whose file name could not be used safely (a control character, "..") is no write
+    // failure: nothing is written and nothing said (the save dialog says why it refuses the name).
+    for (const auto* name : { "Control\x01" "Char", "..", "???" })
     {
         LogCapture refused;
         EXPECT_FALSE (p.saveUserPreset (name, "Bass")) << name;
-        EXPECT_TRUE (refused.hasSingleLine ("ERROR", "saveUserPreset: write failed " + emDash + " '"
-                                                         + getPresetsFolder().getFullPathName() + "/" + name + ".prst'"));
-        EXPECT_EQ (p.takeStatusMessage(), "Could not save preset \"" + juce::String (name) + "\" " + emDash
-                                              + " the file could not be written.");
+        EXPECT_TRUE (refused.isEmpty()) << name;
+        EXPECT_EQ (p.takeStatusMessage(), "") << name;
     }
 
     EXPECT_EQ (getPresetsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
