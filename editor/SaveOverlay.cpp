@@ -1,16 +1,7 @@
 #include "SaveOverlay.h"
 
 #include "TessorixLookAndFeel.h"
-#include "presets/AppData.h"
-
-namespace
-{
-    const PresetEntry* findEntry (const std::vector<PresetEntry>& list, const std::function<bool (const PresetEntry&)>& matches)
-    {
-        const auto found = std::find_if (list.begin(), list.end(), matches);
-        return found != list.end() ? &*found : nullptr;
-    }
-}
+#include "TextLines.h"
 
 SaveOverlay::SaveOverlay (TessorixProcessor& p)
     : processor (p)
@@ -23,7 +14,13 @@ SaveOverlay::SaveOverlay (TessorixProcessor& p)
     styleNameField();
     nameField.onReturnKey = [this] { commitSave(); };
     nameField.onEscapeKey = [this] { cancel(); };
-    nameField.onTextChange = [this] { if (confirmingOverwrite) setConfirming (false); };
+    nameField.onTextChange = [this]
+    {
+        clearMessage();
+
+        if (confirmingOverwrite)
+            setConfirming (false);
+    };
     addAndMakeVisible (nameField);
 
     const auto& names = presetCategoryOrder();
@@ -81,6 +78,7 @@ SaveOverlay::Layout SaveOverlay::computeLayout (juce::Rectangle<int> bounds)
 
     layout.cancel = { blockX + (blockWidth - 172) / 2, fieldY + 96, 80, 30 };
     layout.save = layout.cancel.translated (92, 0);
+    layout.message = { blockX + 20, fieldY + 138, innerWidth, maxMessageLines * messageLineHeight };
     return layout;
 }
 
@@ -106,6 +104,22 @@ void SaveOverlay::paint (juce::Graphics& g)
     g.setColour (confirmingOverwrite ? juce::Colour (confirmColour) : colourOf (ThemeColour::text));
     g.drawText (confirmingOverwrite ? "Overwrite existing preset?" : "Save Preset", layout.title,
                 juce::Justification::centred, true);
+
+    if (message.isNotEmpty())
+    {
+        // From the top of its area down, each line centred.
+        const auto font = messageFont();
+        const auto lines = breakIntoLines (message, font, (float) layout.message.getWidth(), maxMessageLines);
+        g.setFont (font);
+        g.setColour (juce::Colour (refusedColour));
+        drawLines (g, lines, layout.message.withHeight (lines.size() * messageLineHeight), juce::Justification::centred,
+                   messageLineHeight);
+    }
+}
+
+juce::Font SaveOverlay::messageFont()
+{
+    return monospacedFont (11.0f);
 }
 
 void SaveOverlay::lookAndFeelChanged()
@@ -122,6 +136,7 @@ void SaveOverlay::open()
     flashing = false;
     ++flashGeneration;
     setConfirming (false);
+    clearMessage();
     nameField.setText (processor.getSuggestedPresetName(), false);
 
     category = "Bass";
@@ -145,24 +160,32 @@ void SaveOverlay::commitSave()
     if (name.isEmpty())
         return;
 
-    // The file the save would write: a name without one, or a factory preset's name, is refused.
-    const auto fileName = makeSafeFileName (name);
+    // A factory preset's name: the flash alone says no.
     const auto& list = processor.presetList;
-    const auto* sameName = findEntry (list, [&] (const PresetEntry& e) { return e.name == name; });
 
-    if (fileName.isEmpty() || (sameName != nullptr && sameName->isFactory))
+    if (std::any_of (list.begin(), list.end(), [&] (const PresetEntry& e) { return e.isFactory && e.name == name; }))
     {
         flashRefusal();
         return;
     }
 
-    // Another preset in that file is replaced only after a second press.
-    const auto* sameFile = findEntry (list, [&] (const PresetEntry& e)
-    {
-        return ! e.isFactory && (e.name == name || e.fileName == fileName);
-    });
+    // Decided before anything is asked: a name the save would refuse is refused here, with why.
+    const auto target = processor.findSaveTarget (name);
 
-    if (sameFile != nullptr && ! confirmingOverwrite)
+    if (target.kind == TessorixProcessor::SaveTarget::Kind::noFileName)
+    {
+        refuse ("That name cannot be used as a file name.");
+        return;
+    }
+
+    if (target.kind == TessorixProcessor::SaveTarget::Kind::otherPresetsFile)
+    {
+        refuse ("The preset \"" + target.otherPreset + "\" already uses that file name.");
+        return;
+    }
+
+    // The preset in that file is replaced only after a second press.
+    if (target.kind == TessorixProcessor::SaveTarget::Kind::ownFile && ! confirmingOverwrite)
     {
         setConfirming (true);
         return;
@@ -188,6 +211,7 @@ void SaveOverlay::commitSave()
 void SaveOverlay::cancel()
 {
     setConfirming (false);
+    clearMessage();
 
     if (onCancelled != nullptr)
         onCancelled();
@@ -229,6 +253,23 @@ void SaveOverlay::flashRefusal()
             safe->styleNameField();
         }
     });
+}
+
+void SaveOverlay::refuse (const juce::String& reason)
+{
+    setConfirming (false);
+    message = reason;
+    flashRefusal();
+    repaint();
+}
+
+void SaveOverlay::clearMessage()
+{
+    if (message.isEmpty())
+        return;
+
+    message = {};
+    repaint();
 }
 
 void SaveOverlay::updateCategoryColours()

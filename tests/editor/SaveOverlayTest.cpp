@@ -4,6 +4,7 @@
 #include "PresetEditorTestSupport.h"
 
 #include "editor/SaveOverlay.h"
+#include "editor/TextLines.h"
 #include "presets/PatchRandomizer.h"
 
 using namespace editortest;
@@ -188,49 +189,100 @@ TEST_F (SaveOverlayTest, AsksBeforeReplacingAPresetInTheSameFile)
     EXPECT_EQ (cancelled, 1);
     EXPECT_EQ (savedFile ("Pad X")->getIntAttribute ("version"), 2);
 
-    // A name that maps onto the same file asks as well.
-    type ("Pad: X");
-    overlay->commitSave();
-    EXPECT_TRUE (overlay->confirmingOverwrite);
+    // A preset saved as "Lead: One" lives in "Lead One": both names ask before replacing it.
+    saveUser ("Lead: One", "Lead");
+
+    for (const auto* name : { "Lead: One", "Lead One" })
+    {
+        overlay->open();
+        type (name);
+        overlay->commitSave();
+        EXPECT_TRUE (overlay->confirmingOverwrite) << name;
+        EXPECT_EQ (overlay->message, "") << name;
+    }
 }
 
-TEST_F (SaveOverlayTest, AFailedSaveIsShownAsAFailure)
+TEST_F (SaveOverlayTest, RefusesAtOnceANameItCannotSaveAndSaysWhyInFull)
 {
-    struct Case { const char* what; std::function<void()> setUp; const char* name; int presses; };
-    const Case cases[] {
-        { "a folder where the file should go",
-          []
-          {
-              const auto folder = getPresetsFolder().getChildFile ("Blocked.prst");
-              ASSERT_TRUE (folder.createDirectory() && folder.getChildFile ("keep").replaceWithText ("x"));
-          },
-          "Blocked", 1 },
-        { "a name whose file belongs to another preset (asked, then refused by the library)",
-          [this] { saveUser ("Bass Deep", "Bass"); }, "Bass: Deep", 2 },
+    saveUser ("Bass Deep", "Bass");
+    saveUser ("A long name for a deep bass take two", "Bass");
+
+    const struct { const char* name; const char* message; } cases[] = {
+        { "Bass: Deep", "The preset \"Bass Deep\" already uses that file name." },
+        { "A long name for a deep bass: take two", "The preset \"A long name for a deep bass take two\" already uses that file name." },
+        { "..", "That name cannot be used as a file name." },
+        { "???", "That name cannot be used as a file name." },
     };
+
+    const auto originals = getPresetsFolder().findChildFiles (juce::File::findFiles, false);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
-        c.setUp();
+        SCOPED_TRACE (c.name);
         ASSERT_TRUE (processor->loadPresetByIndex (indexOfFactory ("Bright EP")));
         processor->presetDirty.store (1);
         processor->takeStatusMessage();
         overlay->open();
         type (c.name);
 
-        for (int i = 0; i < c.presses; ++i)
+        // No question: the first press refuses, and so does a second.
+        for (int press = 0; press < 2; ++press)
+        {
             overlay->commitSave();
+            EXPECT_FALSE (overlay->confirmingOverwrite);
+            EXPECT_EQ (Access::saveButton (*overlay).getButtonText(), "Save");
+            EXPECT_EQ (overlay->message, c.message);
+            EXPECT_EQ (Access::fieldColour (*overlay), juce::Colour (SaveOverlay::refusedColour));
+        }
 
         EXPECT_EQ (saved, 0);
-        EXPECT_EQ (currentName(), "Bright EP") << "nothing selected";
-        EXPECT_FALSE (processor->isUserPreset);
         EXPECT_EQ (processor->presetDirty.load(), 1) << "still unsaved";
-        EXPECT_TRUE (processor->takeStatusMessage().startsWith ("Could not save preset")) << "left for the notice";
-        EXPECT_EQ (Access::fieldColour (*overlay), juce::Colour (SaveOverlay::refusedColour));
+        EXPECT_EQ (processor->takeStatusMessage(), "") << "the dialog said it; no notice";
+
+        // The whole message, in as many lines as it takes, drawn below the buttons.
+        const auto layout = SaveOverlay::computeLayout (overlay->getLocalBounds());
+        const auto lines = breakIntoLines (c.message, SaveOverlay::messageFont(), (float) layout.message.getWidth(), 0);
+        ASSERT_LE (lines.size(), SaveOverlay::maxMessageLines);
+        EXPECT_EQ (lines.joinIntoString (" "), c.message);
+
+        const auto image = paintToImage (*overlay);
+
+        for (int line = 0; line < SaveOverlay::maxMessageLines; ++line)
+        {
+            const auto row = image.getClippedImage (layout.message.withY (layout.message.getY() + line * SaveOverlay::messageLineHeight)
+                                                                  .withHeight (SaveOverlay::messageLineHeight));
+            const auto red = countPixels (row, [] (juce::Colour p) { return isNear (p, juce::Colour (SaveOverlay::refusedColour), 40); });
+            EXPECT_EQ (red > 0, line < lines.size()) << "line " << line;
+        }
+
+        // Changing the name withdraws the message.
+        type (juce::String (c.name) + "x");
+        EXPECT_EQ (overlay->message, "");
     }
 
+    EXPECT_EQ (getPresetsFolder().findChildFiles (juce::File::findFiles, false).size(), originals.size());
     EXPECT_EQ (savedFile ("Bass Deep")->getStringAttribute ("name"), "Bass Deep") << "the other preset is untouched";
+}
+
+TEST_F (SaveOverlayTest, AFailedSaveIsShownAsAFailure)
+{
+    // A folder where the file should go: the write itself fails.
+    const auto folder = getPresetsFolder().getChildFile ("Blocked.prst");
+    ASSERT_TRUE (folder.createDirectory() && folder.getChildFile ("keep").replaceWithText ("x"));
+    ASSERT_TRUE (processor->loadPresetByIndex (indexOfFactory ("Bright EP")));
+    processor->presetDirty.store (1);
+    processor->takeStatusMessage();
+    overlay->open();
+    type ("Blocked");
+    overlay->commitSave();
+
+    EXPECT_EQ (saved, 0);
+    EXPECT_EQ (currentName(), "Bright EP") << "nothing selected";
+    EXPECT_FALSE (processor->isUserPreset);
+    EXPECT_EQ (processor->presetDirty.load(), 1) << "still unsaved";
+    EXPECT_TRUE (processor->takeStatusMessage().endsWith ("the file could not be written.")) << "left for the notice";
+    EXPECT_EQ (Access::fieldColour (*overlay), juce::Colour (SaveOverlay::refusedColour));
+    EXPECT_EQ (overlay->message, "") << "the notice says it";
 }
 
 TEST_F (SaveOverlayTest, ButtonsAndKeys)
@@ -285,6 +337,7 @@ TEST_F (SaveOverlayTest, OpeningOnScreenFocusesTheName)
 TEST_F (SaveOverlayTest, Snapshots)
 {
     saveUser ("My Pad", "Pad");
+    saveUser ("My pad of a name long enough to wrap", "Pad");
     ASSERT_TRUE (processor->loadPresetByIndex (indexOfUser ("My Pad")));
 
     for (const auto dark : { false, true })
@@ -300,5 +353,9 @@ TEST_F (SaveOverlayTest, Snapshots)
 
         type ("");
         writeSnapshot (paintToImage (*overlay), "save-overlay", "empty");
+
+        type ("My pad of a name long enough: to wrap");
+        overlay->commitSave();
+        writeSnapshot (paintToImage (*overlay), "save-overlay", "refused");
     }
 }
