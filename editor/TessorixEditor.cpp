@@ -3,7 +3,6 @@
 #include "editor/TessorixEditor.h"
 
 #include "editor/EditorPreferences.h"
-#include "editor/FallbackTypeface.h"
 #include "online/CloudSyncGate.h"
 #include "presets/EmbeddedResources.h"
 
@@ -36,6 +35,7 @@ constexpr EffectRow effectRows[] = {
 };
 
 constexpr int statusToastDuration = 40; // ticks of the 5 Hz timer: 8 seconds
+constexpr int maxStatusToastLines = 3;
 } // namespace
 
 //==============================================================================
@@ -316,13 +316,15 @@ void TessorixEditor::timerCallback()
     if (const auto message = audioProcessor.takeStatusMessage(); message.isNotEmpty())
     {
         statusToast.setText (message, juce::dontSendNotification);
-        FallbackTypeface::prepare (message, statusToast.getFont());
         statusToastTicks = statusToastDuration;
         statusToast.setVisible (true);
         statusToast.toFront (false);
 
-        const int width = juce::jmin (getWidth() - 40, 520);
-        statusToast.setBounds (getWidth() / 2 - width / 2, getHeight() - 38, width, 28);
+        // One line of at most 520 pixels; a longer text wraps, and the notice grows upwards from
+        // its bottom edge, up to three lines and the editor's width.
+        const auto size = bb::Toast::sizeFor (message, statusToast.getFont(), juce::jmin (getWidth() - 40, 520),
+                                              getWidth() - 40, maxStatusToastLines);
+        statusToast.setBounds (getWidth() / 2 - size.x / 2, getHeight() - 10 - size.y, size.x, size.y);
         repaint();
     }
 

@@ -98,6 +98,26 @@ TEST_F (EditorSnapshotTest, RoutingLocksNoticeAndBadge)
     }
 }
 
+TEST_F (EditorSnapshotTest, TheLongestNoticeInBothThemes)
+{
+    EditorSnapshotOptions options;
+    options.status = juce::String::fromUTF8 ("This project was saved with a newer version of Tessorix \xe2\x80\x94 settings this "
+                                             "version doesn't know are kept but inactive. Please update.");
+
+    for (const bool dark : { false, true })
+    {
+        options.dark = dark;
+        const auto image = render (options, "home-longest-notice");
+        const auto& palette = ThemePalette::forTheme (dark);
+
+        // The notice's pill, above its usual one-line place too, away from its text.
+        for (const auto y : { 570, 600 })
+            EXPECT_TRUE (editortest::isNear (image.getPixelAt (205, y),
+                                             juce::Colour (0xcc8b2c2c).withAlpha (1.0f).interpolatedWith (palette[ThemeColour::background], 0.2f), 12))
+                << y;
+    }
+}
+
 TEST_F (EditorSnapshotTest, OverlaysInBothThemes)
 {
     for (const bool dark : { false, true })

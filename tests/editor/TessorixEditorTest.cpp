@@ -8,6 +8,7 @@
 #include "core/TessorixProcessor.h"
 #include "editor/EditorPreferences.h"
 #include "editor/TessorixEditor.h"
+#include "editor/Toast.h"
 #include "editor/ZoomStepperItem.h"
 #include "online/CloudSyncGate.h"
 
@@ -191,6 +192,33 @@ TEST_F (EditorTest, StatusNoticeShowsForFortyTicks)
     access->tick();
     EXPECT_FALSE (toast.isVisible());
     EXPECT_EQ (toast.getText(), "Second");
+}
+
+TEST_F (EditorTest, ANoticeShowsItsWholeText)
+{
+    auto& toast = access->statusToast();
+    const auto font = toast.getFont();
+    const auto lineHeight = bb::Toast::heightFor (2, font) - bb::Toast::heightFor (1, font);
+
+    // The longest message the program sets without a name in it: two lines of the usual width,
+    // growing upwards from the usual bottom edge.
+    const auto newerProject = juce::String::fromUTF8 ("This project was saved with a newer version of Tessorix \xe2\x80\x94 settings "
+                                                      "this version doesn't know are kept but inactive. Please update.");
+    processor->setStatusMessage (newerProject);
+    access->tick();
+    EXPECT_EQ (toast.getBounds(), R (200, 577 - lineHeight, 520, 28 + lineHeight));
+
+    // A save refused for a long name: as wide as the editor allows, three lines.
+    const auto name = juce::String::repeatedString ("Deep ", 24).trim();
+    processor->setStatusMessage ("Could not save preset \"" + name + "?\" " + juce::String::fromUTF8 ("\xe2\x80\x94")
+                                 + " the preset \"" + name + "\" already uses that file name.");
+    access->tick();
+    EXPECT_EQ (toast.getBounds(), R (20, 577 - 2 * lineHeight, 880, 28 + 2 * lineHeight));
+
+    // A short one afterwards is the one-line notice again.
+    processor->setStatusMessage ("Preset saved");
+    access->tick();
+    EXPECT_EQ (toast.getBounds(), R (200, 577, 520, 28));
 }
 
 TEST_F (EditorTest, BadgeFollowsANewerSchemaWithoutMovingThePresetBar)

@@ -2,6 +2,7 @@
 
 #include "EditorTestSupport.h"
 
+#include "editor/TextLines.h"
 #include "editor/Toast.h"
 
 using namespace editortest;
@@ -29,6 +30,22 @@ namespace
     {
         return countPixels (image, [] (juce::Colour c) { return c.getBrightness() > 0.9f && c.getAlpha() > 200; });
     }
+
+    /** How many bands of rows with text, parted by rows without any, a picture holds. */
+    int linesOfText (const juce::Image& image)
+    {
+        int bands = 0;
+        bool inBand = false;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto ink = whitePixels (image.getClippedImage ({ 0, y, image.getWidth(), 1 })) > 0;
+            bands += ink && ! inBand ? 1 : 0;
+            inBand = ink;
+        }
+
+        return bands;
+    }
 }
 
 class ToastTest : public ThemedTest {};
@@ -50,6 +67,7 @@ TEST_F (ToastTest, DrawsAPillWithItsTextCutToFit)
     EXPECT_EQ (whitePixels (longImage.getClippedImage ({ 0, 0, 12, 28 })), 0);
     EXPECT_EQ (whitePixels (longImage.getClippedImage ({ 288, 0, 12, 28 })), 0);
     EXPECT_EQ (whitePixels (longImage.getClippedImage ({ 0, 0, 300, 6 })), 0);
+    EXPECT_EQ (linesOfText (longImage), 1);
 
     for (const auto dark : { false, true })
     {
@@ -60,6 +78,64 @@ TEST_F (ToastTest, DrawsAPillWithItsTextCutToFit)
         toast.setColour (juce::Label::backgroundColourId, juce::Colour (0xcca65e00));
         toast.setFont (monospacedFont (11.0f, juce::Font::bold));
         writeSnapshot (paintToImage (toast), "toast", "badge");
+    }
+}
+
+TEST_F (ToastTest, ATextTooLongForOneLineWrapsAndTheNoticeGrowsToFit)
+{
+    const auto font = monospacedFont (12.0f, juce::Font::bold);
+    const auto lineHeight = bb::Toast::heightFor (2, font) - bb::Toast::heightFor (1, font);
+    const juce::String newerProject = juce::String::fromUTF8 ("This project was saved with a newer version of Tessorix \xe2\x80\x94 settings this "
+                                                              "version doesn't know are kept but inactive. Please update.");
+    const auto longName = juce::String::repeatedString ("Bass ", 25).trim();
+    const auto saveFailure = "Could not save preset \"" + longName + ": x\" " + juce::String::fromUTF8 ("\xe2\x80\x94")
+                             + " the preset \"" + longName + " x\" already uses that file name.";
+
+    EXPECT_EQ (bb::Toast::heightFor (1, font), 28);
+    EXPECT_GE (lineHeight, 13);
+
+    // Short texts keep the one-line notice; a longer one wraps at that width, and one that three
+    // lines do not hold there takes the widest notice.
+    const struct { juce::String text; juce::Point<int> size; } cases[] = {
+        { "Preset saved", { 520, 28 } },
+        { newerProject, { 520, 28 + lineHeight } },
+        { saveFailure, { 880, 28 + 2 * lineHeight } },
+        { saveFailure + " " + saveFailure, { 880, 28 + 2 * lineHeight } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (bb::Toast::sizeFor (c.text, font, 520, 880, 3), c.size) << c.text;
+
+    // The message in two lines of text, "Please update." ending the second.
+    bb::Toast toast;
+    style (toast, newerProject, 520);
+    toast.setSize (520, 28 + lineHeight);
+    const auto image = paintToImage (toast);
+    EXPECT_EQ (linesOfText (image), 2);
+
+    const auto lines = breakIntoLines (newerProject, font, 496.0f, 3);
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[1].endsWith ("Please update."));
+    EXPECT_EQ (whitePixels (image.getClippedImage ({ 0, 0, 12, toast.getHeight() })), 0);
+
+    style (toast, saveFailure, 880);
+    toast.setSize (880, 28 + 2 * lineHeight);
+    EXPECT_EQ (linesOfText (paintToImage (toast)), 3);
+
+    // Too long for three lines even at the widest: the third line ends in an ellipsis.
+    const auto cut = breakIntoLines (saveFailure + " " + saveFailure, font, 856.0f, 3);
+    ASSERT_EQ (cut.size(), 3);
+    EXPECT_TRUE (cut[2].endsWith ("..."));
+
+    for (const auto dark : { false, true })
+    {
+        useTheme (dark);
+        style (toast, newerProject, 520);
+        toast.setSize (520, 28 + lineHeight);
+        writeSnapshot (paintToImage (toast), "toast", "wrapped");
+        style (toast, saveFailure, 880);
+        toast.setSize (880, 28 + 2 * lineHeight);
+        writeSnapshot (paintToImage (toast), "toast", "wrapped-widest");
     }
 }
 
