@@ -332,9 +332,21 @@ bool shaperStepsFromText (const juce::String& text, float* steps)
 //==================================================================================================
 void sanitiseStateTree (juce::ValueTree& tree)
 {
+    // JUCE's parameter state binds a parameter to the last child of any type that carries its id,
+    // and reads its value unchecked: only PARAM children (the exact name) may stay.
+    std::vector<juce::ValueTree> params;
+    params.reserve ((size_t) tree.getNumChildren());
+
+    for (const auto& child : tree)
+        if (child.hasType (stateParamType))
+            params.push_back (child);
+
+    if ((int) params.size() != tree.getNumChildren())
+        replaceChildren (tree, params);
+
     for (auto child : tree)
     {
-        if (! child.hasType (stateParamType) || ! child.hasProperty (valueProperty))
+        if (! child.hasProperty (valueProperty))
             continue;
 
         const auto& value = child[valueProperty];

@@ -93,10 +93,12 @@ namespace bb
     // state adds them itself.
     juce::ValueTree createStateDocument (TessorixProcessor& processor);
 
-    // Brings an untrusted document into a well-defined form before migration: every PARAM value
-    // that is not a finite float is dropped (counts as absent), a finite value in any other form
-    // than plain number text is stored as a number, and of several PARAM children with the same
-    // id only the last is kept (collapseDuplicateParams), the one JUCE's parameter state binds.
+    // Brings an untrusted document into a well-defined form before migration: every child that is
+    // not named exactly PARAM is dropped (the parameter state would take a value from any child
+    // with a parameter's id), every PARAM value that is not a finite float is dropped (counts as
+    // absent), a finite value in any other form than plain number text is stored as a number, and
+    // of several PARAM children with the same id only the last is kept (collapseDuplicateParams),
+    // the one JUCE's parameter state binds.
     void sanitiseStateTree (juce::ValueTree& tree);
 
     // Of several PARAM children with the same id the last one wins, in the first one's place (its

@@ -5,6 +5,7 @@
 #include "core/LogFile.h"
 #include "core/StateDocument.h"
 #include "core/TessorixProcessor.h"
+#include "presets/PatchRandomizer.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,59 @@ TEST (ProcessorState, DuplicatedParametersResolveTheSameWayEveryTime)
         fineChildren += child["id"].toString() == "MOD1_FINE" ? 1 : 0;
 
     EXPECT_EQ (fineChildren, 1);
+}
+
+TEST (ProcessorState, OnlyParamChildrenWithFiniteValuesReachTheParameters)
+{
+    // JUCE's parameter state binds each parameter to the last child of any type that carries its
+    // id: a foreign element after the real PARAM, or "param" in other letter case, would set it.
+    auto p = makeProcessor();
+    PatchRandomizer randomizer (*p, 7);
+
+    for (const auto* tag : { "Foo", "param", "Param", "PARAMS" })
+    {
+        for (const auto* value : { "nan", "inf", "-inf", "1e308", "abc", "0.9" })
+        {
+            const auto document = juce::String (R"(<TessorixState schemaVersion="7"><PARAM id="VOLUME" value="0.5"/>)"
+                                                R"(<PARAM id="FILT_CUTOFF" value="1000"/><{t} id="VOLUME" value="{v}"/>)"
+                                                R"(<{t} id="FILT_CUTOFF" value="{v}"><PARAM id="DRIVE" value="{v}"/></{t}>)"
+                                                R"(</TessorixState>)").replace ("{t}", tag).replace ("{v}", value);
+            SCOPED_TRACE (document);
+
+            const std::function<void()> loads[] = {
+                [&] { restore (*p, document); },
+                [&] { EXPECT_TRUE (p->loadPresetFromXml (document)); },
+            };
+
+            for (const auto& load : loads)
+            {
+                setValue (*p, "VOLUME", 0.1f);
+                load();
+
+                for (auto* parameter : p->getParameters())
+                    EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+
+                EXPECT_FLOAT_EQ (valueOf (*p, "VOLUME"), 0.5f);
+                EXPECT_FLOAT_EQ (valueOf (*p, "FILT_CUTOFF"), 1000.0f);
+                EXPECT_FLOAT_EQ (valueOf (*p, "DRIVE"), defaultOf (*p, "DRIVE"));
+
+                // Only PARAM children stay in the live state, so nothing else is saved or undone.
+                int params = 0;
+
+                for (const auto& child : p->parameters.state)
+                    params += child.hasType ("PARAM") ? 1 : 0;
+
+                EXPECT_EQ (params, p->parameters.state.getNumChildren());
+                EXPECT_EQ (params, 286);
+            }
+
+            // A randomized sound undone is the loaded one again.
+            randomizer.randomize (0);
+            ASSERT_TRUE (p->undoManager.undo());
+            EXPECT_FLOAT_EQ (valueOf (*p, "VOLUME"), 0.5f);
+            EXPECT_FLOAT_EQ (valueOf (*p, "FILT_CUTOFF"), 1000.0f);
+        }
+    }
 }
 
 TEST (ProcessorState, RefusedStatesKeepTheCurrentSound)

@@ -187,20 +187,19 @@ TEST (StateDocument, ShaperText)
     EXPECT_FLOAT_EQ (result[0], 0.0f);
 }
 
-TEST (StateDocument, SanitisingKeepsTheLastOfDuplicatesAndDropsNonFiniteValues)
+TEST (StateDocument, SanitisingKeepsOnlyParamsTheLastOfDuplicatesAndDropsNonFiniteValues)
 {
     auto tree = juce::ValueTree::fromXml (*juce::parseXML (
-        R"(<TessorixState><PARAM id="A" value="1"/><Other/><PARAM id="A" value="2"/>)"
-        R"(<PARAM id="B" value="nan"/><PARAM id="C" value=" 0.5 "/></TessorixState>)"));
+        R"(<TessorixState><PARAM id="A" value="1"/><Other id="B" value="3"/><PARAM id="A" value="2"/>)"
+        R"(<PARAM id="B" value="nan"/><param id="A" value="4"/><PARAM id="C" value=" 0.5 "/></TessorixState>)"));
 
     bb::sanitiseStateTree (tree);
 
-    // The last "A" in the first one's place.
-    ASSERT_EQ (tree.getNumChildren(), 4);
+    // Only the PARAM children; the last "A" in the first one's place.
+    ASSERT_EQ (tree.getNumChildren(), 3);
     EXPECT_EQ (tree.getChild (0)["value"].toString(), "2");
-    EXPECT_TRUE (tree.getChild (1).hasType ("Other"));
-    EXPECT_EQ (tree.getChild (2)["id"].toString(), "B");
-    EXPECT_FALSE (tree.getChild (2).hasProperty ("value"));
-    EXPECT_TRUE (tree.getChild (3)["value"].isDouble());   // " 0.5 " is stored as a number
-    EXPECT_EQ ((double) tree.getChild (3)["value"], 0.5);
+    EXPECT_EQ (tree.getChild (1)["id"].toString(), "B");
+    EXPECT_FALSE (tree.getChild (1).hasProperty ("value"));
+    EXPECT_TRUE (tree.getChild (2)["value"].isDouble());   // " 0.5 " is stored as a number
+    EXPECT_EQ ((double) tree.getChild (2)["value"], 0.5);
 }
