@@ -2,6 +2,8 @@
 
 #include "editor/TessorixEditor.h"
 
+#include "editor/ParameterValue.h"
+
 using namespace editorlayout;
 
 std::array<juce::Component*, numPanels> TessorixEditor::panelSections()
@@ -84,7 +86,7 @@ void TessorixEditor::paint (juce::Graphics& g)
     if (! advancedPage || presetOverlayVisible)
         return;
 
-    const int algorithm = (int) audioProcessor.parameters.getRawParameterValue ("FM_ALGO")->load();
+    const int algorithm = (int) bb::readParameterValue (audioProcessor.parameters.getRawParameterValue ("FM_ALGO"));
 
     for (int i = 0; i < numPanels; ++i)
         drawSectionPanel (g, panelBounds[(size_t) i], panelTitle (i, algorithm));
@@ -308,7 +310,7 @@ void TessorixEditor::stepOctave (int direction)
 
 void TessorixEditor::updateAlgorithmLabel()
 {
-    const int algorithm = (int) audioProcessor.parameters.getRawParameterValue ("FM_ALGO")->load();
+    const int algorithm = (int) bb::readParameterValue (audioProcessor.parameters.getRawParameterValue ("FM_ALGO"));
 
     if (algorithm >= 0 && algorithm < algorithmNames.size())
         algorithmLabel.setText (algorithmNames[algorithm], juce::dontSendNotification);
@@ -322,6 +324,6 @@ void TessorixEditor::updateAlgorithmLabel()
 
 void TessorixEditor::updateOctaveLabel()
 {
-    const int octave = (int) audioProcessor.parameters.getRawParameterValue ("OCTAVE")->load();
+    const int octave = (int) bb::readParameterValue (audioProcessor.parameters.getRawParameterValue ("OCTAVE"));
     octaveLabel.setText (octaveLabelText (octave), juce::dontSendNotification);
 }

@@ -1,5 +1,6 @@
 #include "ModSlider.h"
 
+#include "ParameterValue.h"
 #include "TessorixLookAndFeel.h"
 #include "ValueText.h"
 #include "core/VoiceParameterBlock.h"
@@ -32,11 +33,6 @@ namespace
     juce::Point<float> pointAtAngle (juce::Point<float> centre, float distance, float angle)
     {
         return { centre.x + distance * std::sin (angle), centre.y - distance * std::cos (angle) };
-    }
-
-    float loadRelaxed (const std::atomic<float>* value) noexcept
-    {
-        return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
     }
 }
 
@@ -104,12 +100,12 @@ bool ModSlider::isRoutedHere (int slotIndex) const noexcept
 {
     const auto* value = destinationValues[(size_t) slotIndex];
     return value != nullptr && destination != bb::lfoDestNone
-        && (int) value->load (std::memory_order_relaxed) == destination;
+        && (int) bb::readParameterValue (value) == destination;
 }
 
 float ModSlider::getSlotAmount (int slotIndex) const noexcept
 {
-    return loadRelaxed (amountValues[(size_t) slotIndex]);
+    return bb::readParameterValue (amountValues[(size_t) slotIndex]);
 }
 
 float ModSlider::getArcLength (int slotIndex) const noexcept
@@ -439,7 +435,7 @@ void ModSlider::itemDropped (const SourceDetails& details)
     {
         const auto index = lfoSlotIndex (lfo, slot);
 
-        if ((int) loadRelaxed (destinationValues[(size_t) index]) == bb::lfoDestNone)
+        if ((int) bb::readParameterValue (destinationValues[(size_t) index]) == bb::lfoDestNone)
         {
             const auto& ids = getLfoSlotParameterIds();
             setSlotParameter (ids.destinations[(size_t) index], (float) destination);

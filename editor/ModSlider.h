@@ -15,13 +15,13 @@
 
     A knob is created unattached and behaves as a slider with a fine value drag: no arcs, no menu,
     no drop. attachModulation binds it once for its life; the owner attaches the value separately
-    with a juce::SliderParameterAttachment (which also sets the double-click return to the
-    parameter's default, the value "Reset to Default" restores). The owner sets style, text box and
-    rotary angles.
+    with a KnobAttachment (which also sets the double-click return to the parameter's default, the
+    value "Reset to Default" restores). The owner sets style, text box and rotary angles.
 
     Threads: everything runs on the message thread. The modulation sums and LFO levels of the
     voice block are relaxed atomics written by the audio thread; slot parameters are read through
-    their atomic raw values and written through the host-notifying setters.
+    their atomic raw values (a value that is not a number reads as 0) and written through the
+    host-notifying setters.
 */
 class ModSlider : public juce::Slider,
                   public juce::DragAndDropTarget,

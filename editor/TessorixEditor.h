@@ -2,6 +2,7 @@
 
 #include "core/TessorixProcessor.h"
 #include "editor/EditorLayout.h"
+#include "editor/KnobAttachment.h"
 #include "editor/ModSlider.h"
 #include "editor/PresetBrowser.h"
 #include "editor/PresetOverlay.h"
@@ -202,7 +203,7 @@ private:
     std::shared_ptr<int> menuZoomIndex;
     SettingsButton menuButton;
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using SliderAttachment = KnobAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     std::array<ModSlider, 6> homeKnobs;

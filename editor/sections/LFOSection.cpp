@@ -1,6 +1,7 @@
 #include "LFOSection.h"
 
 #include "LFOCurveEdit.h"
+#include "editor/ParameterValue.h"
 #include "editor/TessorixLookAndFeel.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ juce::String LFOSection::parameterId (const juce::String& suffix) const
 
 int LFOSection::read (const std::atomic<float>* value)
 {
-    return value != nullptr ? (int) value->load (std::memory_order_relaxed) : 0;
+    return (int) bb::readParameterValue (value);
 }
 
 void LFOSection::selectLfo (int index)
@@ -180,7 +181,7 @@ void LFOSection::updateRateDisplay()
     if (! sync.update (rateKnob, rateLabel))
     {
         const auto* rate = lfoValues[(size_t) selectedLfo].rate;
-        rateLabel.setText (valuetext::lfoRate (rate != nullptr ? rate->load (std::memory_order_relaxed) : 0.0f),
+        rateLabel.setText (valuetext::lfoRate (bb::readParameterValue (rate)),
                            juce::dontSendNotification);
     }
 }
@@ -313,7 +314,7 @@ juce::PopupMenu LFOSection::buildAssignmentsMenu() const
 
         const auto* amount = values.amounts[(size_t) slot - 1];
         menu.addItem (slot, symbol (0x2716) + "  " + lfoDestNames[destination] + "  "
-                                + juce::String (truncatedPercent (amount != nullptr ? amount->load() : 0.0f)) + "%");
+                                + juce::String (truncatedPercent (bb::readParameterValue (amount))) + "%");
     }
 
     if (menu.getNumItems() == 0)

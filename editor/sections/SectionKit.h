@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/KnobAttachment.h"
 #include "editor/ModSlider.h"
+#include "editor/ParameterValue.h"
 #include "editor/ValueText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,7 +33,7 @@
 namespace sectionkit
 {
     using Tree = juce::AudioProcessorValueTreeState;
-    using SliderAttachment = Tree::SliderAttachment;
+    using SliderAttachment = KnobAttachment;
     using ButtonAttachment = Tree::ButtonAttachment;
     using ComboBoxAttachment = Tree::ComboBoxAttachment;
 
@@ -124,14 +126,15 @@ namespace sectionkit
 
     //==============================================================================
     /** A parameter's raw value, looked up once: what the timers and paints of a panel read. A
-        parameter that the tree does not have reads as the fallback. */
+        parameter that the tree does not have, or a value that is not a finite number, reads as
+        the fallback. */
     class RawValue
     {
     public:
         RawValue (Tree& tree, const juce::String& parameterId, float fallbackValue = 0.0f)
             : value (tree.getRawParameterValue (parameterId)), fallback (fallbackValue) {}
 
-        float get() const noexcept      { return value != nullptr ? value->load (std::memory_order_relaxed) : fallback; }
+        float get() const noexcept      { return bb::readParameterValue (value, fallback); }
 
     private:
         const std::atomic<float>* value;

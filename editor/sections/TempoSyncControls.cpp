@@ -1,5 +1,6 @@
 #include "TempoSyncControls.h"
 
+#include "editor/ParameterValue.h"
 #include "editor/Theme.h"
 
 TempoSyncControls::TempoSyncControls (juce::AudioProcessorValueTreeState& treeToUse, int divisions, int firstDivision,
@@ -36,7 +37,7 @@ void TempoSyncControls::bind (const juce::String& syncParameterId)
 
 int TempoSyncControls::getSyncIndex() const
 {
-    return syncValue != nullptr ? (int) syncValue->load (std::memory_order_relaxed) : 0;
+    return (int) bb::readParameterValue (syncValue);
 }
 
 void TempoSyncControls::setSyncIndex (int index)

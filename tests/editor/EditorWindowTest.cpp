@@ -10,6 +10,9 @@
 #include "editor/UiZoom.h"
 #include "editor/ZoomStepperItem.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 /** A processor and its editor on the desktop, light theme, no preference files. */
@@ -160,6 +163,75 @@ TEST_F (EditorWindowTest, TextFieldsKeepTheirOwnUndo)
     editortest::pumpMessages (50);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     editor->removeChildComponent (&field);
+}
+
+// However a parameter came to hold a value that is not a number (a host may set one), the window
+// opens on both pages and every control shows a number: JUCE's slider handed NaN posts it back to
+// itself for ever, and the host waiting on the message thread freezes. (The values are checked
+// before the window pumps messages, which would never end.)
+TEST_F (EditorWindowTest, ParametersThatAreNotNumbersOpenNormallyAndShowNumbers)
+{
+    editor.reset();
+
+    const auto expectNumbersEverywhere = [this] (const char* when)
+    {
+        int sliders = 0, notNumbers = 0;
+        std::function<void (juce::Component&)> count = [&] (juce::Component& c)
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+            {
+                ++sliders;
+                notNumbers += std::isfinite (slider->getValue()) ? 0 : 1;
+            }
+
+            for (auto* child : c.getChildren())
+                count (*child);
+        };
+
+        count (*editor);
+        EXPECT_GT (sliders, 50) << when;
+        ASSERT_EQ (notNumbers, 0) << when;
+    };
+
+    // LFO 1 routed to the cutoff knob with an amount that is no number either.
+    auto* route = processor->parameters.getParameter ("LFO1_DEST1");
+    route->setValueNotifyingHost (route->convertTo0to1 ((float) bb::lfoDestCutoff));
+
+    for (auto* parameter : processor->getParameters())
+        if (parameter != route)
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    for (const auto advanced : { 1, 0 })
+    {
+        processor->openAdvancedCache = advanced;
+        editor.reset (dynamic_cast<TessorixEditor*> (processor->createEditor()));
+        ASSERT_NO_FATAL_FAILURE (expectNumbersEverywhere ("created"));
+
+        editor.reset();
+        openWindow();
+        editortest::pumpMessages (300);
+        ASSERT_NO_FATAL_FAILURE (expectNumbersEverywhere (advanced != 0 ? "Advanced page" : "Home page"));
+        EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
+        editor.reset();
+    }
+
+    // Values that stop being numbers while the window is open.
+    processor->openAdvancedCache = 1;
+
+    for (auto* parameter : processor->getParameters())
+        parameter->setValueNotifyingHost (0.5f);
+
+    openWindow();
+    processor->parameters.getParameter ("FILT_CUTOFF")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    processor->parameters.getParameter ("VOLUME")->setValueNotifyingHost (std::numeric_limits<float>::infinity());
+
+    // The attachments hand parameter changes over asynchronously: one dispatch each.
+    for (int i = 0; i < 20; ++i)
+        juce::dispatchNextMessageOnSystemQueue (true);
+
+    ASSERT_NO_FATAL_FAILURE (expectNumbersEverywhere ("changed"));
+    editortest::pumpMessages (300);
+    ASSERT_NO_FATAL_FAILURE (expectNumbersEverywhere ("changed, after a while"));
 }
 
 // The fit on the screen this runs on. Without TESSORIX_EXPECT_MAX_ZOOM_INDEX it checks against
