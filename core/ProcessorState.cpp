@@ -143,7 +143,10 @@ void TessorixProcessor::readExtraState (const juce::ValueTree& tree)
 
         if (tree.hasProperty (curveId (n)))
         {
-            curve.parseCurveText (tree[curveId (n)].toString());
+            if (const auto dropped = curve.parseCurveText (tree[curveId (n)].toString()); dropped > 0)
+                LogFile::instance().write (LogFile::warning, "LFO " + juce::String (n) + " curve: "
+                                                             + juce::String (LfoCurve::maxPoints + dropped) + " points, only the first "
+                                                             + juce::String (LfoCurve::maxPoints) + " kept");
         }
         else if (tree.hasProperty (tableId (n)))
         {

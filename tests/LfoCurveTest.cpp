@@ -357,6 +357,45 @@ TEST (LfoCurveText, ThreeNumbersPerPointUseTheOldTensionScale)
     EXPECT_EQ (points[1].type, 1);
 }
 
+TEST (LfoCurveText, KeepsAtMostMaxPointsAndTellsHowManyItDropped)
+{
+    // A document under its size cap can carry a hundred thousand points; the curve editor makes a
+    // few dozen. Items that are no point do not count either way.
+    const auto text = [] (int count, bool withFourFields)
+    {
+        juce::StringArray items { "junk", "" };
+
+        for (int i = 0; i < count; ++i)
+            items.add (juce::String ((double) i / count, 6) + "," + juce::String (i % 2) + (withFourFields ? ",0.5,1" : ""));
+
+        items.add (";");
+        return items.joinIntoString (";");
+    };
+
+    for (const auto withFourFields : { true, false })
+    {
+        SCOPED_TRACE (withFourFields ? "four fields" : "x and y pairs");
+
+        for (const auto& [count, dropped] : { std::pair { LfoCurve::maxPoints, 0 }, std::pair { LfoCurve::maxPoints + 1, 1 },
+                                              std::pair { 100000, 100000 - LfoCurve::maxPoints } })
+        {
+            LfoCurve curve;
+            EXPECT_EQ (curve.parseCurveText (text (count, withFourFields)), dropped) << count;
+
+            // The first points of the text, the last of them pinned to x 1 as always.
+            const auto points = copyLfoCurvePoints (curve);
+            ASSERT_EQ ((int) points.size(), LfoCurve::maxPoints) << count;
+            EXPECT_NEAR (points[1].x, 1.0f / (float) count, 1.0e-6f);
+            EXPECT_NEAR (points[(size_t) LfoCurve::maxPoints - 2].x, (float) (LfoCurve::maxPoints - 2) / (float) count, 1.0e-6f);
+            EXPECT_EQ (points.back().x, 1.0f);
+            expectWellFormed (curve);
+        }
+    }
+
+    LfoCurve curve;
+    EXPECT_EQ (curve.parseCurveText ("0,0.5;1,0.5"), 0);
+}
+
 TEST (LfoCurveText, TextsThatGiveTheFlatLine)
 {
     for (const auto* text : { "", "0.5", "abc", "0.1;0.2;0.3", ";;;", "0,0.3", ";0,0.3;" })

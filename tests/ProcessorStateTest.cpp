@@ -539,6 +539,24 @@ TEST (ProcessorState, HostileNumbersInsideTheTextProperties)
         EXPECT_TRUE (std::isfinite (p->harmonicTables[0].getNewestTable()[i]));
 }
 
+TEST (ProcessorState, CurvesKeepAtMostMaxPointsAndSaySoInTheLog)
+{
+    auto p = makeProcessor();
+    juce::StringArray items;
+
+    for (int i = 0; i < LfoCurve::maxPoints + 5; ++i)
+        items.add (juce::String ((double) i / (LfoCurve::maxPoints + 5), 6) + ",0.5,0,0");
+
+    const auto logBefore = readLog();
+    restore (*p, R"(<TessorixState schemaVersion="7" lfo2Curve=")" + items.joinIntoString (";") + R"("/>)");
+
+    EXPECT_EQ ((int) copyLfoCurvePoints (p->lfoCurves[1]).size(), LfoCurve::maxPoints);
+    const auto added = readLog().substring (logBefore.length());
+    EXPECT_TRUE (added.contains ("[WARN ] LFO 2 curve: " + juce::String (LfoCurve::maxPoints + 5) + " points, only the first "
+                                 + juce::String (LfoCurve::maxPoints) + " kept")) << added;
+    EXPECT_FALSE (added.contains ("LFO 1 curve") || added.contains ("LFO 3 curve")) << added;
+}
+
 //==================================================================================================
 namespace
 {

@@ -294,19 +294,27 @@ void LfoCurve::fitTensions()
     renderTable();
 }
 
-void LfoCurve::parseCurveText (const juce::String& text)
+int LfoCurve::parseCurveText (const juce::String& text)
 {
     if (text.isEmpty())
     {
         setFlat();
-        return;
+        return 0;
     }
 
     std::vector<bb::CurvePoint> read;
     bool anyThirdField = false, anyFourthField = false;
+    int dropped = 0;
 
     for (const auto& item : juce::StringArray::fromTokens (text, ";", ""))
     {
+        // Past the cap only the count matters: an item with a comma has two fields at least.
+        if ((int) read.size() == maxPoints)
+        {
+            dropped += item.containsChar (',') ? 1 : 0;
+            continue;
+        }
+
         const auto fields = juce::StringArray::fromTokens (item, ",", "");
 
         if (fields.size() < 2)
@@ -336,7 +344,7 @@ void LfoCurve::parseCurveText (const juce::String& text)
     if (read.size() < 2)
     {
         setFlat();
-        return;
+        return 0;
     }
 
     pendingWave.store (-1);
@@ -345,7 +353,7 @@ void LfoCurve::parseCurveText (const juce::String& text)
     {
         setPoints (std::move (read));
         fitTensions();
-        return;
+        return dropped;
     }
 
     if (! anyFourthField)
@@ -353,6 +361,7 @@ void LfoCurve::parseCurveText (const juce::String& text)
             point.curve = convertOldTension (point.curve);
 
     setPoints (std::move (read));
+    return dropped;
 }
 
 void LfoCurve::parseLegacyTable (const juce::String& text)

@@ -45,6 +45,11 @@ public:
     static constexpr int tableSize = 128;
     static constexpr int peakIndex = tableSize;   // index of the table's peak in each table
 
+    /** The most points a curve text gives a curve. The curve editor makes a few dozen (a free-hand
+        stroke 33, a double-click one more), a random curve at most 34; a document under its size
+        cap could carry a hundred thousand, and every reader of the points would pay for them. */
+    static constexpr int maxPoints = 4096;
+
     LfoCurve();
 
     /** Replaces the points (sorted, ends pinned to x 0 and 1, values clamped, the cycle
@@ -72,8 +77,9 @@ public:
         points, then renders. Takes the mutex. */
     void fitTensions();
 
-    /** Reads the curve text form ("x,y[,curve[,type]];..."). */
-    void parseCurveText (const juce::String& text);
+    /** Reads the curve text form ("x,y[,curve[,type]];..."): the first maxPoints points, and
+        returns how many further points the text held (the caller reports them). */
+    int parseCurveText (const juce::String& text);
 
     /** Reads the old comma-separated sample table straight into the table; the points
         are not changed. */
