@@ -3,6 +3,9 @@
 #include "LFOCurveEdit.h"
 #include "editor/TessorixLookAndFeel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     /** How near (in pixels) a press must come to a point or a handle to take it. */
@@ -437,6 +440,59 @@ void LFOWaveDisplay::applySegmentType (int segment, int menuResult)
 }
 
 //==============================================================================
+void LFOWaveDisplay::pointsToDraw (const PointList& points, juce::Rectangle<float> area, int keep,
+                                   PointList& drawn, std::vector<int>& indices)
+{
+    drawn.clear();
+    indices.clear();
+    const auto count = (int) points.size();
+
+    if (count <= juce::jmax (1, (int) area.getWidth()))
+    {
+        drawn = points;
+
+        for (int i = 0; i < count; ++i)
+            indices.push_back (i);
+
+        return;
+    }
+
+    const auto columnOf = [&area] (float x) { return (int) std::floor (area.getX() + area.getWidth() * x); };
+
+    // The points are sorted by x, so each column's points follow one another.
+    for (int first = 0; first < count;)
+    {
+        const auto column = columnOf (points[(size_t) first].x);
+        auto last = first, lowest = first, highest = first;
+
+        while (last + 1 < count && columnOf (points[(size_t) last + 1].x) == column)
+        {
+            ++last;
+
+            if (points[(size_t) last].y < points[(size_t) lowest].y)
+                lowest = last;
+
+            if (points[(size_t) last].y > points[(size_t) highest].y)
+                highest = last;
+        }
+
+        int kept[] = { first, lowest, highest, keep >= first && keep <= last ? keep : first, last };
+        std::sort (std::begin (kept), std::end (kept));
+
+        for (const auto i : kept)
+        {
+            if (indices.empty() || indices.back() != i)
+            {
+                drawn.push_back (points[(size_t) i]);
+                indices.push_back (i);
+            }
+        }
+
+        first = last + 1;
+    }
+}
+
+//==============================================================================
 float LFOWaveDisplay::pointsChecksum() const
 {
     const std::lock_guard<std::mutex> lock (curve->mutex);
@@ -514,13 +570,14 @@ void LFOWaveDisplay::paint (juce::Graphics& g)
 
             {
                 const std::lock_guard<std::mutex> lock (curve->mutex);
-                paintPoints = curve->points;
+                pointsToDraw (curve->points, area, getDraggedPoint(), paintPoints, paintIndices);
             }
 
             if (paintPoints.size() >= 2)
             {
                 // Curve segments are drawn through every pixel column they cover; steps and
-                // segments narrower than a pixel take two lines.
+                // segments narrower than a pixel take two lines. Two points drawn one after the
+                // other with points between them left out lie in one pixel column.
                 const auto narrow = area.getWidth() > 1.0f ? 1.0f / area.getWidth() : 0.01f;
                 const auto level = [] (float y) { return juce::jlimit (0.0f, 1.0f, y); };
                 const auto first = toScreen (paintPoints.front().x, level (paintPoints.front().y));
@@ -564,7 +621,7 @@ void LFOWaveDisplay::paint (juce::Graphics& g)
 
                 for (size_t i = 0; i < paintPoints.size(); ++i)
                 {
-                    const auto dragged = (int) i == getDraggedPoint();
+                    const auto dragged = paintIndices[i] == getDraggedPoint();
                     const auto radius = dragged ? 3.9f : 3.0f;
                     g.setColour (accent.withAlpha (dragged ? 1.0f : 0.9f));
                     g.fillEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius)
@@ -573,11 +630,13 @@ void LFOWaveDisplay::paint (juce::Graphics& g)
 
                 for (int i = 0; i + 1 < (int) paintPoints.size(); ++i)
                 {
-                    if (! hasHandle (paintPoints, i))
+                    const auto segment = paintIndices[(size_t) i];
+
+                    if (paintIndices[(size_t) i + 1] != segment + 1 || ! hasHandle (paintPoints, i))
                         continue;
 
                     const auto centre = handlePosition (paintPoints, i);
-                    const auto dragged = i == getDraggedHandle();
+                    const auto dragged = segment == getDraggedHandle();
                     const auto radius = dragged ? 3.25f : 2.5f;
                     const auto ring = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
 

@@ -29,7 +29,9 @@
     Edits go through LfoCurve::setUserPoints, except the handle drag, which changes one curvature
     in place under the curve's mutex and renders. A display with no curve area (under a pixel wide
     or high) ignores the mouse. The 30 Hz timer repaints when the wave, the playhead or the points
-    changed, and during a point drag. Message thread only.
+    changed, and during a point drag. A curve with more points than the display has pixel columns
+    (only a state from outside makes one) is drawn from the few points per column that show.
+    Message thread only.
 */
 class LFOWaveDisplay : public juce::Component,
                        protected juce::Timer
@@ -72,6 +74,15 @@ public:
     void showSegmentMenu (int segment);
     void applySegmentType (int segment, int menuResult);
 
+    /** The points paint() draws of a curve in `area`: every point while there are no more of them
+        than the area has pixel columns; beyond that, of the points in each pixel column only the
+        first, the lowest, the highest and the last (in list order) and the point `keep`, which
+        draw the same line at the display's resolution, so that painting costs what the pixels
+        cost however many points a curve has. `drawn` gets the points, `indices` the index each
+        had in `points`. */
+    static void pointsToDraw (const PointList& points, juce::Rectangle<float> area, int keep,
+                              PointList& drawn, std::vector<int>& indices);
+
     int getDraggedPoint() const noexcept                { return pointDragActive ? draggedPoint : -1; }
     int getDraggedHandle() const noexcept               { return handleDragActive ? draggedHandle : -1; }
     bool isDrawing() const noexcept                     { return drawing; }
@@ -113,6 +124,7 @@ private:
 
     juce::Path strokePath, fillPath;
     PointList paintPoints;
+    std::vector<int> paintIndices;
 
     int draggedPoint = -1;
     bool pointDragActive = false;

@@ -7,6 +7,8 @@
 #include "editor/sections/LFOCurveEdit.h"
 #include "editor/sections/LFOSection.h"
 
+#include <map>
+
 using namespace editortest;
 
 namespace
@@ -458,4 +460,125 @@ TEST_F (LfoCurveEditorTest, TheEnginePlaysTheEditedCurve)
     // Undo gives the engine the drawn quarter back.
     ASSERT_TRUE (processor->undoManager.undo());
     EXPECT_NEAR (render (20, false) / quarter, 1.0, 0.05);
+}
+
+//==============================================================================
+namespace
+{
+    /** Paints like the software renderer and counts what it was asked to fill: every path (a dot
+        is one, the curve's stroke and fill one each) and the points of all of them. */
+    struct CountingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+        void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
+        {
+            ++paths;
+
+            for (juce::Path::Iterator it (path); it.next();)
+                ++pathPoints;
+
+            juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+        }
+
+        int paths = 0, pathPoints = 0;
+    };
+
+    /** A curve of `count` points with random levels, tensions and types, spread over the cycle or
+        all at x 0 but the last. */
+    Points manyPoints (int count, bool allAtZero)
+    {
+        juce::Random random (11);
+        Points list ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+            list[(size_t) i] = point (allAtZero && i + 1 < count ? 0.0f : (float) i / (float) (count - 1),
+                                      random.nextFloat(), random.nextFloat() * 2.0f - 1.0f, random.nextInt (2));
+
+        return list;
+    }
+}
+
+// However many points a curve has (only a state from outside gives one more than a few dozen),
+// painting it costs what the display's pixels cost: a few paths a pixel column at most.
+TEST_F (LfoCurveEditorTest, PaintingCostsWhatThePixelsCostHoweverManyPointsTheCurveHas)
+{
+    const auto columns = (int) display().getCurveArea().getWidth();
+
+    const auto paintCounts = [this] (const Points& list)
+    {
+        curve().setPoints (list);
+        juce::Image image (juce::Image::ARGB, display().getWidth(), display().getHeight(), true);
+        CountingRenderer renderer (image);
+        juce::Graphics g (renderer);
+        display().paint (g);
+        return std::pair { renderer.paths, renderer.pathPoints };
+    };
+
+    EXPECT_LT (paintCounts (makeWavePoints (0)).first, 20) << "a dot each, the stroke, the fill and the frame";
+
+    for (const auto allAtZero : { false, true })
+    {
+        SCOPED_TRACE (allAtZero ? "all at x 0" : "spread");
+        const auto [paths, pathPoints] = paintCounts (manyPoints (100000, allAtZero));
+        EXPECT_LE (paths, 6 * columns);
+        EXPECT_LE (pathPoints, 200 * columns);
+    }
+}
+
+// A curve with no more points than the display has pixel columns is drawn from all its points; a
+// denser one from the first, lowest, highest and last point of each column and the dragged one,
+// which cover the same levels in every column.
+TEST_F (LfoCurveEditorTest, DenseCurvesAreDrawnFromTheirExtremesInEachPixelColumn)
+{
+    const auto area = display().getCurveArea();
+    Points drawn;
+    std::vector<int> indices;
+
+    for (const auto& list : { makeWavePoints (0), makeWavePoints (4), manyPoints (33, false), manyPoints (400, false),
+                              manyPoints (400, true) })
+    {
+        LFOWaveDisplay::pointsToDraw (list, area, 3, drawn, indices);
+        EXPECT_EQ (drawn, list);
+        ASSERT_EQ (indices.size(), list.size());
+
+        for (size_t i = 0; i < indices.size(); ++i)
+            EXPECT_EQ (indices[i], (int) i);
+    }
+
+    for (const auto allAtZero : { false, true })
+    {
+        SCOPED_TRACE (allAtZero ? "all at x 0" : "spread");
+        auto list = manyPoints (100000, allAtZero);
+        LfoCurve::normalisePoints (list);
+        constexpr int dragged = 54321;
+        LFOWaveDisplay::pointsToDraw (list, area, dragged, drawn, indices);
+
+        ASSERT_EQ (drawn.size(), indices.size());
+        EXPECT_LE ((int) drawn.size(), 5 * ((int) area.getWidth() + 1));
+        EXPECT_EQ (indices.front(), 0);
+        EXPECT_EQ (indices.back(), (int) list.size() - 1);
+        EXPECT_NE (std::find (indices.begin(), indices.end(), dragged), indices.end());
+
+        const auto columnOf = [&area] (float x) { return (int) std::floor (area.getX() + area.getWidth() * x); };
+        std::map<int, std::pair<float, float>> allLevels, drawnLevels;
+
+        const auto addLevel = [&columnOf] (std::map<int, std::pair<float, float>>& levels, const bb::CurvePoint& p)
+        {
+            auto [it, added] = levels.try_emplace (columnOf (p.x), p.y, p.y);
+            it->second = { std::min (it->second.first, p.y), std::max (it->second.second, p.y) };
+        };
+
+        for (const auto& p : list)
+            addLevel (allLevels, p);
+
+        for (size_t i = 0; i < drawn.size(); ++i)
+        {
+            ASSERT_EQ (drawn[i], list[(size_t) indices[i]]);
+            ASSERT_TRUE (i == 0 || indices[i] > indices[i - 1]);
+            addLevel (drawnLevels, drawn[i]);
+        }
+
+        EXPECT_EQ (drawnLevels, allLevels);
+    }
 }

@@ -164,4 +164,22 @@ TEST_F (SoundPanelSnapshotTest, ShaperAndLfoPanelsInBothThemes)
           [&] { const auto at = curveEditor.toScreen (0.2f, 0.9f);
                 curveEditor.mouseDown (event (curveEditor, at, at)); } },
     });
+
+    // A curve of 50000 points (only a state from outside makes one), drawn from the few of each
+    // pixel column that show: three waves with a ripple, and a stretch of steps.
+    LFOWaveDisplay denseEditor;
+    std::vector<bb::CurvePoint> dense (50000);
+
+    for (size_t i = 0; i < dense.size(); ++i)
+    {
+        const auto x = (float) i / (float) (dense.size() - 1);
+        const auto ripple = 0.05f * std::sin (juce::MathConstants<float>::twoPi * 150.0f * x);
+        dense[i] = { x, 0.5f + 0.35f * std::sin (juce::MathConstants<float>::twoPi * 3.0f * x) + ripple, 0.3f,
+                     x > 0.7f && x < 0.8f ? 1 : 0 };
+    }
+
+    processor->lfoCurves[1].setUserPoints (dense);
+    denseEditor.setCurve (&processor->lfoCurves[1]);
+
+    writeShots ({ { "lfo-curve-dense", "LFO curve", &denseEditor, { 0, 0, 288, 107 }, {} } });
 }
