@@ -91,7 +91,8 @@ TEST (HostileState, ElementsThatAreNoParamSetNothingAndTheEditorOpens)
         const auto document = clean.replace ("</TessorixState>", juce::String (c.foreign) + "</TessorixState>");
         const auto r = paramsAfter (scratch, c.name, utf8 (document));
         ASSERT_EQ (r.exitCode, 0) << r.output;
-        EXPECT_EQ (firstDifference (parameterLines (r), expected), "");
+        const auto difference = firstDifference (parameterLines (r), expected);
+        EXPECT_TRUE (difference.isEmpty()) << difference;
     }
 
     // The editor of an instance that restored such a state opens and shows itself.
@@ -100,4 +101,68 @@ TEST (HostileState, ElementsThatAreNoParamSetNothingAndTheEditorOpens)
     const auto r = runHost ("editor", { "--state-xml", file.getFullPathName(), "--open-seconds", "0.5" }, timeoutMs, true);
     ASSERT_EQ (r.exitCode, 0) << r.output;
     EXPECT_EQ (r.value ("editor size"), "920 x 615");
+}
+
+// The tool hands the plug-in the bytes of --state-xml as they are: text between elements, a
+// byte-order mark or a declaration naming another encoding reach the plug-in, which decides.
+TEST (HostileState, TheHostToolHandsOverTheDocumentAsGivenOrSaysWhyNot)
+{
+    ScratchFolder scratch;
+    const auto fresh = runHost ("params", {}, timeoutMs);
+    const auto reference = paramsAfter (scratch, "clean", utf8 (clean));
+    ASSERT_EQ (fresh.exitCode, 0) << fresh.output;
+    ASSERT_EQ (reference.exitCode, 0) << reference.output;
+    ASSERT_NE (parameterLines (fresh), parameterLines (reference));
+
+    const auto withMark = [] (const juce::String& text)
+    {
+        juce::MemoryBlock bytes ("\xef\xbb\xbf", 3);
+        bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return bytes;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock document;
+        const HostResult& expected;
+    } cases[] = {
+        // JUCE's one-line XML writer crashed on text before an element that has children.
+        { "text before an element with children", utf8 ("<X>t<P><Q/></P></X>"), fresh },
+        { "text in the state", utf8 (clean.replace ("<PARAM id=\"VOLUME\" value=\"0.25\"/>",
+                                                    "text<PARAM id=\"VOLUME\" value=\"0.25\">a<Q><R/></Q></PARAM>b")), reference },
+        { "byte-order mark", withMark (clean), reference },
+        { "byte-order mark and a UTF-16 declaration", withMark ("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + clean), reference },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = paramsAfter (scratch, c.name, c.document);
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        const auto difference = firstDifference (parameterLines (r), parameterLines (c.expected));
+        EXPECT_TRUE (difference.isEmpty()) << difference;
+    }
+
+    // Saving the instance's state writes what it loaded, text and all, without a crash.
+    const auto textState = scratch.file ("text.xml");
+    textState.replaceWithText (clean.replace ("<PARAM id=\"VOLUME\" value=\"0.25\"/>", "t<PARAM id=\"VOLUME\" value=\"0.25\"><Q/></PARAM>"));
+    const auto save = runHost ("save", { scratch.file ("text.state").getFullPathName(), "--state-xml", textState.getFullPathName() }, timeoutMs);
+    EXPECT_EQ (save.exitCode, 0) << save.output;
+
+    // UTF-16 text is no document the plug-in reads: refused, with the reason.
+    const auto utf16 = scratch.file ("utf16.xml");
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+        const auto* text = clean.toUTF16().getAddress();
+        out.write (text, (size_t) clean.length() * 2);
+        utf16.replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    const auto refused = runHost ("params", { "--state-xml", utf16.getFullPathName() }, timeoutMs);
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("tessorix-host: state XML file " + utf16.getFullPathName()
+                                          + ": UTF-16 text; the plug-in reads XML documents in UTF-8")) << refused.output;
 }

@@ -48,10 +48,11 @@ bool readInputFile (const char* noun, const juce::File& file, juce::int64 maxByt
     return true;
 }
 
-/** juce::XmlDocument expands entities without limit: documents from files never declare any. */
+/** juce::XmlDocument expands entities without limit: documents from files never declare any (in
+    any letter case, as the plug-in refuses them). */
 bool declaresDtd (const juce::String& text)
 {
-    return text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY");
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
 /** Reads a state written by "save": JUCE's hosting state, a VST3PluginState document holding the
@@ -86,38 +87,61 @@ bool readHostState (const juce::File& file, juce::MemoryBlock& state)
     return true;
 }
 
-/** Reads a plug-in state document given as XML text (a preset file, for example). */
-std::unique_ptr<juce::XmlElement> readStateXml (const juce::File& file)
+/** Reads a plug-in state document given as XML text (a preset file, for example) and checks that
+    it is well-formed UTF-8 XML without a DTD, as the plug-in reads it (a leading byte-order mark
+    allowed); `data` keeps the file's own bytes, which are what the plug-in gets.
+*/
+bool readStateXml (const juce::File& file, juce::MemoryBlock& data)
 {
     constexpr const char* noun = "state XML file";
-    juce::MemoryBlock data;
 
     if (! readInputFile (noun, file, 16 * 1024 * 1024, data))
-        return {};
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const auto size = data.getSize();
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return refuse (noun, file, "UTF-16 text; the plug-in reads XML documents in UTF-8");
 
     const auto* utf8 = static_cast<const char*> (data.getData());
 
-    if (std::memchr (utf8, 0, data.getSize()) != nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, (int) data.getSize()))
-    {
-        refuse (noun, file, "not XML text");
-        return {};
-    }
+    if (std::memchr (utf8, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, (int) size))
+        return refuse (noun, file, "not XML text");
 
-    const auto text = juce::String::fromUTF8 (utf8, (int) data.getSize());
+    auto text = juce::String::fromUTF8 (utf8, (int) size);
+
+    if (text.startsWithChar ((juce::juce_wchar) 0xfeff))
+        text = text.substring (1);
 
     if (declaresDtd (text))
-    {
-        refuse (noun, file, "declares a DTD or entities, which are not read");
-        return {};
-    }
+        return refuse (noun, file, "declares a DTD or entities, which are not read");
 
     juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement();
 
-    if (xml == nullptr)
-        refuse (noun, file, "not well-formed XML: " + document.getLastParseError());
+    if (document.getDocumentElement() == nullptr || document.getLastParseError().isNotEmpty())
+        return refuse (noun, file, "not well-formed XML"
+                                       + (document.getLastParseError().isNotEmpty() ? ": " + document.getLastParseError()
+                                                                                   : juce::String()));
 
-    return xml;
+    return true;
+}
+
+/** JUCE's wrapper for XML state around the text's own bytes, as AudioProcessor::copyXmlToBinary
+    writes it (magic number, length, text, a terminating zero). The text is not parsed and written
+    again: JUCE's one-line writer crashes on text before an element that has children.
+*/
+juce::MemoryBlock wrapXmlState (const juce::MemoryBlock& text)
+{
+    juce::MemoryBlock wrapped;
+    {
+        juce::MemoryOutputStream out (wrapped, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getSize());
+        out.write (text.getData(), text.getSize());
+        out.writeByte (0);
+    }
+    return wrapped;
 }
 
 /** Reads a Standard MIDI File into one sequence with time stamps in seconds. */
@@ -223,14 +247,13 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const RunOptions& op
 
     if (options.stateXmlIn != juce::File())
     {
-        const auto xml = readStateXml (options.stateXmlIn);
-        if (xml == nullptr)
+        juce::MemoryBlock text;
+        if (! readStateXml (options.stateXmlIn, text))
             return {};
 
         // The plug-in's own state (its document in JUCE's XML state wrapper), handed over as the
         // component state inside the hosting side's VST3PluginState document.
-        juce::MemoryBlock componentState;
-        juce::AudioProcessor::copyXmlToBinary (*xml, componentState);
+        const auto componentState = wrapXmlState (text);
         juce::XmlElement head ("VST3PluginState");
         head.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
         juce::AudioProcessor::copyXmlToBinary (head, xmlState);
