@@ -4,6 +4,57 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+namespace
+{
+juce::XmlElement::TextFormat oneLine()
+{
+    return juce::XmlElement::TextFormat().singleLine().withoutHeader();
+}
+
+/** Whether some element inside this one follows a text node among its siblings. JUCE's one-line
+    writer writes such an element as if indented, and so reaches for a line break it does not have
+    (a crash) when the element has children or long attributes. */
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    auto afterText = false;
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+
+        if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+
+    return false;
+}
+
+/** The element on one line, as JUCE's writer writes it wherever it can. Where it cannot, the
+    element is put together from what JUCE writes of its parts: the start tag (written from a copy
+    without children), each child, the end tag. */
+void writeOneLine (juce::OutputStream& out, const juce::XmlElement& element)
+{
+    if (element.isTextElement() || ! hasElementAfterText (element))
+    {
+        element.writeTo (out, oneLine());
+        return;
+    }
+
+    juce::XmlElement tag (element);
+    tag.deleteAllChildElements();
+    out << tag.toString (oneLine()).dropLastCharacters (2) << ">";
+
+    for (auto* child : element.getChildIterator())
+        writeOneLine (out, *child);
+
+    out << "</" << element.getTagName() << ">";
+}
+} // namespace
+
 namespace bb
 {
 bool isPresetUuid (const juce::String& uuid)
@@ -18,7 +69,9 @@ juce::String presetContentHash (const juce::XmlElement& document)
     for (const auto* bookkeeping : { "uuid", "rev", "syncedHash", "updatedAt", "version", "pack" })
         copy.removeAttribute (bookkeeping);
 
-    const auto text = copy.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryOutputStream out;
+    writeOneLine (out, copy);
+    const auto text = out.toUTF8();
     return juce::SHA256 (text.toUTF8()).toHexString();
 }
 

@@ -55,7 +55,9 @@ bool isPresetUuid (const juce::String& uuid);
 
 /** SHA-256, as 64 lower-case hex digits, of the document written on one line without the XML
     header, leaving out its sync bookkeeping and pack: "uuid", "rev", "syncedHash", "updatedAt",
-    "version" and "pack". Name, category, author and the whole sound count. */
+    "version" and "pack". Name, category, author and the whole sound count. The line is what
+    JUCE's one-line writer gives, also for text before an element with children, where that
+    writer crashes. Any thread. */
 juce::String presetContentHash (const juce::XmlElement& document);
 
 /** The uuid of a conflict copy: the first 16 bytes of SHA-256("uuid:rev:hash"). The same local

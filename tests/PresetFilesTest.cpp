@@ -435,6 +435,32 @@ TEST_F (PresetLibraryTest, APresetFileWithAByteOrderMarkLoads)
     EXPECT_EQ (p.takeStatusMessage(), "Preset file is corrupt: Marked Twice");
 }
 
+// JUCE's one-line XML writer, which writes the host state, crashes on text before an element that
+// has children. A preset file may hold text between its elements; the live state (a value tree)
+// keeps none, so the host state and a preset saved from that sound carry none either.
+TEST_F (PresetLibraryTest, TextBetweenElementsOfALoadedPresetIsNeverWrittenBack)
+{
+    auto& p = *processor;
+    writePreset ("Text", "<TessorixState schemaVersion=\"7\" category=\"Lead\">note"
+                         "<PARAM id=\"VOLUME\" value=\"0.375\">a<Q><R/></Q>b</PARAM>end</TessorixState>");
+    ASSERT_TRUE (p.loadUserPreset ("Text"));
+    EXPECT_NEAR (volumeOf (p), 0.375f, 1e-6f);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto saved = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getAllSubText(), "");
+
+    ASSERT_TRUE (p.saveUserPreset ("Text Again", "Lead"));
+    const auto file = readXml (presetFile ("Text Again"));
+    ASSERT_NE (file, nullptr);
+    EXPECT_EQ (file->getAllSubText(), "");
+    EXPECT_EQ (hooks->uploads.size(), 1);
+}
+
+//==============================================================================
+// Deleting
 //==============================================================================
 // Deleting
 

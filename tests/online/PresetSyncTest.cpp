@@ -3,6 +3,8 @@
 
 #include "SyncTestSupport.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 using namespace synctest;
 
 TEST (PresetSync, ContentHashIgnoresOnlyTheSyncBookkeepingAndThePack)
@@ -38,6 +40,44 @@ TEST (PresetSync, ContentHashIgnoresOnlyTheSyncBookkeepingAndThePack)
     juce::XmlElement louder (*parsed);
     louder.getChildByName ("PARAM")->setAttribute ("value", 0.5);
     EXPECT_NE (bb::presetContentHash (louder), base);
+}
+
+TEST (PresetSync, ContentHashOfTextBetweenElementsIsTheHashOfTheDocumentOnOneLine)
+{
+    const auto sha = [] (const juce::String& text) { return juce::SHA256 (text.toUTF8()).toHexString(); };
+    const auto longAttributes = juce::String (R"(<P a="0123456789012345678901234567890123456789" b="0123456789012345678901234567890123456789"/>)");
+
+    // JUCE's one-line writer crashes on text before an element that has children or long
+    // attributes: such a document gets the hash of the text it should have written.
+    const juce::String faulty[] = {
+        R"(<TessorixState>t<PARAM id="VOLUME" value="0.5"><Q/></PARAM></TessorixState>)",
+        R"(<TessorixState name="A &amp; B">x &lt; y<PARAM id="VOLUME" value="1">a<Q><R/>b<S c="&quot;"><T/></S></Q></PARAM>z</TessorixState>)",
+        "<TessorixState>t" + longAttributes + "</TessorixState>",
+    };
+
+    for (const auto& text : faulty)
+    {
+        const auto document = parsePresetXml (text);
+        ASSERT_NE (document, nullptr) << text;
+        EXPECT_EQ (bb::presetContentHash (*document), sha (text)) << text;
+    }
+
+    // Every document the writer does write keeps the hash it had: the one of JUCE's own text.
+    const juce::String written[] = {
+        R"(<TessorixState name="A" category="Pad"><PARAM id="VOLUME" value="1"/><PARAM id="DRIVE" value="0.25"/></TessorixState>)",
+        R"(<TessorixState>t<P/>u<P>v</P></TessorixState>)",
+        R"(<TessorixState>t<P>u<Q/>v</P>w</TessorixState>)",
+        "<TessorixState>" + longAttributes + "t</TessorixState>",
+    };
+
+    for (const auto& text : written)
+    {
+        const auto document = parsePresetXml (text);
+        ASSERT_NE (document, nullptr) << text;
+        EXPECT_EQ (bb::presetContentHash (*document), sha (document->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())))
+            << text;
+        EXPECT_EQ (bb::presetContentHash (*document), sha (text)) << text;
+    }
 }
 
 TEST (PresetSync, ConflictCopyUuidDependsOnTheLocalVersionOnly)

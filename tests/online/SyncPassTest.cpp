@@ -4,6 +4,10 @@
 
 #include "SyncTestSupport.h"
 
+#include "core/TessorixProcessor.h"
+
+#include <cmath>
+
 using namespace synctest;
 
 namespace
@@ -490,6 +494,40 @@ TEST (SyncPass, HostileUuidsAndNamesChangeNothingOutsideThePresetsFolder)
     EXPECT_EQ (attribute (m.preset (fine[2]), "uuid"), fine[2]);
     EXPECT_EQ (attribute (m.preset ("abc"), "uuid"), fine[1]);
     EXPECT_EQ (m.state().cursor, 0);
+}
+
+// Presets written elsewhere reach a user through a sync: text between the elements (which JUCE's
+// one-line XML writer, used for the content hash, crashed on) and elements that name a parameter
+// without being one. They upload, download, keep their text, and load as the sound they describe.
+TEST (SyncPass, PresetsWithTextAndForeignElementsTravelAndLoadAsTheirSound)
+{
+    ReferenceService service;
+    ASSERT_TRUE (service.isRunning());
+    Machine a (service, "alice"), b (service, "alice");
+
+    const juce::String odd = R"(<TessorixState schemaVersion="7" name="Odd" category="Pad" pack="User">note)"
+                             R"(<PARAM id="VOLUME" value="0.25"><Q><R/></Q></PARAM><Foo id="VOLUME" value="nan"/>)"
+                             R"(<param id="DRIVE" value="inf"/>end</TessorixState>)";
+    ASSERT_TRUE (a.preset ("Odd").replaceWithText (odd));
+
+    EXPECT_TRUE (a.sync());
+    EXPECT_EQ (attribute (a.preset ("Odd"), "syncedHash"), contentHash (a.preset ("Odd")));
+    EXPECT_TRUE (b.sync());
+    ASSERT_TRUE (b.preset ("Odd").existsAsFile());
+    EXPECT_EQ (contentHash (b.preset ("Odd")), contentHash (a.preset ("Odd")));
+    EXPECT_EQ (readDocument (b.preset ("Odd"))->getAllSubText(), "noteend");
+
+    TessorixProcessor processor;
+    processor.scheduleDelayedCall = [] (int, std::function<void()>) {};
+    ASSERT_TRUE (processor.loadPresetFromXml (b.preset ("Odd").loadFileAsString()));
+
+    for (auto* parameter : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+
+    const auto valueOf = [&processor] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    auto* drive = processor.parameters.getParameter ("DRIVE");
+    EXPECT_FLOAT_EQ (valueOf ("VOLUME"), 0.25f);
+    EXPECT_FLOAT_EQ (valueOf ("DRIVE"), drive->convertFrom0to1 (drive->getDefaultValue()));
 }
 
 TEST (SyncPass, APassSkipsWhileAnotherProcessHoldsTheSyncLock)
