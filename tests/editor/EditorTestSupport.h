@@ -89,6 +89,20 @@ namespace editortest
         return count;
     }
 
+    /** Whether two images are of one size and equal to the pixel. */
+    inline bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
     /** Whether a pixel is clearly of a colour's hue family: every channel within a tolerance. */
     inline bool isNear (juce::Colour a, juce::Colour b, int tolerance)
     {
