@@ -398,24 +398,6 @@ bool TessorixEditor::keyPressed (const juce::KeyPress& key)
     return undo.undo();
 }
 
-void TessorixEditor::focusGained (FocusChangeType cause)
-{
-    // The window system may hand the window the keys only after a click has put them in an open
-    // overlay's text field; JUCE then gives them to the editor. The field keeps them instead.
-    if (cause == focusChangedByMouseClick)
-        return;
-
-    juce::Component* overlay = saveOverlayVisible ? static_cast<juce::Component*> (&saveOverlay)
-                             : presetOverlayVisible ? static_cast<juce::Component*> (&presetOverlay)
-                                                    : nullptr;
-    if (overlay == nullptr)
-        return;
-
-    for (auto* child : overlay->getChildren())
-        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
-            return field->grabKeyboardFocus();
-}
-
 void TessorixEditor::mouseDown (const juce::MouseEvent& event)
 {
     if (advancedPage && ! presetOverlayVisible && ! saveOverlayVisible && event.mods.isLeftButtonDown())

@@ -7,6 +7,7 @@
 #include "editor/PresetBrowser.h"
 #include "editor/PresetOverlay.h"
 #include "editor/SaveOverlay.h"
+#include "editor/TextFieldFocus.h"
 #include "editor/sections/FlubberVisualizer.h"
 #include "editor/TessorixLookAndFeel.h"
 #include "editor/Toast.h"
@@ -57,7 +58,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
     void mouseDown (const juce::MouseEvent&) override;
     void timerCallback() override;
 
@@ -227,6 +227,9 @@ private:
     /** Starts the browser on a checked link (the account page, the update's download page). */
     bb::BrowserLauncher browserLauncher = bb::startXdgOpen;
     UpdateOverlay updateOverlay { bb::UpdateChecker::instance(), [this] (const juce::String& url) { return browserLauncher (url); } };
+
+    // Last, so that it stops watching before any field goes.
+    TextFieldFocus textFieldFocus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessorixEditor)
 };

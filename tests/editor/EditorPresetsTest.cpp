@@ -171,8 +171,9 @@ TEST_F (EditorPresetsTest, KeysInTheWindowMoveThroughTheGrid)
     ASSERT_NE (Access::searchField (overlay), nullptr);
     EXPECT_TRUE (Access::searchField (overlay)->hasKeyboardFocus (false));
 
-    // The window system may say only now that the window has the keys: they stay in the field.
+    // The window system may say only now that the window has the keys: the field takes them back.
     editor->getPeer()->handleFocusGain();
+    pumpMessages (30);
     EXPECT_TRUE (Access::searchField (overlay)->hasKeyboardFocus (false));
     pressInWindow (juce::KeyPress ('k', {}, 'k'));
     pumpMessages (30);
@@ -253,7 +254,8 @@ TEST_F (EditorPresetsTest, SavingFromTheKeyboard)
     ASSERT_TRUE (editor->isSaveOverlayVisible());
     EXPECT_TRUE (childOf<juce::TextEditor> (save()).hasKeyboardFocus (false)) << "the name field has the focus";
     editor->getPeer()->handleFocusGain();
-    EXPECT_TRUE (childOf<juce::TextEditor> (save()).hasKeyboardFocus (false)) << "and keeps it when the window gains it late";
+    pumpMessages (30);
+    EXPECT_TRUE (childOf<juce::TextEditor> (save()).hasKeyboardFocus (false)) << "and has it again when the window gains it late";
 
     for (auto c : juce::String (" 2"))
         pressInWindow (juce::KeyPress (0, {}, c));

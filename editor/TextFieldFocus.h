@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Keeps the keys in the text field that a click gave them to, inside hosts that move the window
+    system's focus around a click.
+
+    An embedding host can take the input focus from the plug-in's window when it is clicked and
+    hand it back a moment later (Ardour on X11 does, at every click). JUCE lets the click focus the
+    field in between, but when the window gets the focus back it returns it to whatever held it
+    when the window lost it, the editor or a button clicked earlier, without telling the field: the
+    field shows no caret and what the user types goes elsewhere.
+
+    Attached to an editor, this watches every click in it. After each, the text field of the editor
+    that has the keys (a clicked field, or one the click's action focused, such as a dialog's name
+    field) is remembered; when the focus then moves from it to another component of the same window
+    within a second of the click, the field takes the keys back. A key pressed in the field, the
+    next click, the field hiding or the second running out ends the watch, so that a focus move the
+    user or the program makes later stays as it is. Where the host leaves the focus alone (other
+    hosts, the command-line host tool), the field keeps the keys and nothing is done.
+
+    Message thread only. The editor owns it and outlives it.
+*/
+class TextFieldFocus : private juce::MouseListener,
+                       private juce::FocusChangeListener,
+                       private juce::KeyListener
+{
+public:
+    explicit TextFieldFocus (juce::Component& editor);
+    ~TextFieldFocus() override;
+
+private:
+    /** How long after a click the focus may still come back to the window from the host. */
+    static constexpr juce::uint32 watchMilliseconds = 1000;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    /** The text field of the editor that `c` is or lies in, if any. */
+    juce::TextEditor* fieldOf (juce::Component* c) const;
+
+    void watch (juce::TextEditor* field);
+
+    juce::Component& editor;
+    juce::Component::SafePointer<juce::TextEditor> watched;
+    juce::uint32 clickTime = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextFieldFocus)
+};

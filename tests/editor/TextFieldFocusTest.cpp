@@ -1,0 +1,283 @@
+// Typing into the editor's text fields inside a host that moves the X input focus around every
+// click, as Ardour does: the host's own window takes the focus when the user clicks into the
+// plug-in's window, and the plug-in's window has it again a moment later. The editor sits in a
+// window as a VST3 host shows it (inside a wrapper component that takes no keys itself); clicks and
+// keys go through the X server (XTEST), the same input path as a user's.
+
+#include "PresetEditorTestSupport.h"
+
+#include "editor/TessorixEditor.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using namespace editortest;
+using Access = PresetOverlayTestAccess;
+
+namespace
+{
+/** The host's side of the X server: a connection and a small window of its own, which holds the
+    input focus whenever the host takes it, and the user's mouse and keyboard through XTEST. */
+class HostSide
+{
+public:
+    HostSide()
+    {
+        if (display == nullptr)
+            return;
+
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        Visual* parentsVisual = nullptr; // CopyFromParent
+        window = XCreateWindow (display, DefaultRootWindow (display), 0, 700, 16, 16, 0, CopyFromParent, InputOutput,
+                                parentsVisual, CWOverrideRedirect, &attributes);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostSide()
+    {
+        if (display == nullptr)
+            return;
+
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const     { return display != nullptr; }
+
+    void takeFocus()        { setFocus (window); }
+    void setFocus (::Window w)
+    {
+        XSetInputFocus (display, w, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    ::Window focusedWindow()
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused;
+    }
+
+    void click (juce::Point<int> screenPoint, unsigned int button)
+    {
+        XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XSync (display, False);
+    }
+
+    /** Types lower-case letters, digits and spaces. */
+    void type (const char* text)
+    {
+        for (auto* c = text; *c != 0; ++c)
+        {
+            const char name[2] = { *c, 0 };
+            const auto keycode = XKeysymToKeycode (display, XStringToKeysym (*c == ' ' ? "space" : name));
+            XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+            XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+        }
+
+        XSync (display, False);
+    }
+
+private:
+    Display* display = XOpenDisplay (nullptr);
+    ::Window window = 0;
+};
+
+/** Runs the message loop until the condition holds, for a few seconds at most. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition)
+{
+    for (int waited = 0; waited < 3000 && ! condition(); waited += 10)
+        pumpMessages (10);
+
+    return condition();
+}
+
+juce::Component* findComponent (juce::Component& root, const std::function<bool (juce::Component&)>& matches)
+{
+    if (matches (root))
+        return &root;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = findComponent (*child, matches))
+            return found;
+
+    return nullptr;
+}
+
+/** Where the user clicks first in a freshly opened editor. */
+enum class FirstClick { background, presetName, advanced };
+
+std::string firstClickName (const testing::TestParamInfo<FirstClick>& info)
+{
+    switch (info.param)
+    {
+        case FirstClick::background: return "Background";
+        case FirstClick::presetName: return "PresetName";
+        case FirstClick::advanced:   return "Advanced";
+    }
+
+    return "Unknown";
+}
+} // namespace
+
+class TextFieldFocusTest : public PresetEditorTest, public testing::WithParamInterface<FirstClick>
+{
+protected:
+    void SetUp() override
+    {
+        PresetEditorTest::SetUp();
+        installXErrorHandler();
+        ASSERT_TRUE (host.isOpen());
+        host.takeFocus(); // the host's window has the keys when the editor opens
+
+        editor.reset (dynamic_cast<TessorixEditor*> (processor->createEditor()));
+        wrapper.setBounds (editor->getLocalBounds());
+        wrapper.addAndMakeVisible (*editor);
+        wrapper.setTopLeftPosition (0, 0);
+        wrapper.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        wrapper.setVisible (true);
+        pumpMessages (200);
+    }
+
+    void TearDown() override
+    {
+        wrapper.removeFromDesktop();
+        editor.reset();
+        pumpMessages (20);
+        PresetEditorTest::TearDown();
+    }
+
+    /** A click as the user makes it inside the host: the host takes the input focus, the click
+        reaches the editor's window, and the host gives the window the focus back. */
+    void clickInHost (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
+    {
+        host.takeFocus();
+        host.click (target.localPointToGlobal (local), button);
+        pumpMessages (100);
+
+        if (auto* peer = wrapper.getPeer(); peer != nullptr && host.focusedWindow() != (::Window) peer->getNativeHandle())
+            host.setFocus ((::Window) peer->getNativeHandle());
+
+        pumpMessages (150);
+    }
+
+    void clickInHost (juce::Component& target)    { clickInHost (target, target.getLocalBounds().getCentre()); }
+
+    juce::Component& withName (const juce::String& name)
+    {
+        auto* found = findComponent (*editor, [&name] (juce::Component& c) { return c.getName() == name; });
+        return found != nullptr ? *found : throw std::runtime_error ("no component named " + name.toStdString());
+    }
+
+    juce::Component& buttonWithText (const juce::String& text)
+    {
+        auto* found = findComponent (*editor, [&text] (juce::Component& c)
+        {
+            auto* button = dynamic_cast<juce::TextButton*> (&c);
+            return button != nullptr && button->isShowing() && button->getButtonText() == text;
+        });
+        return found != nullptr ? *found : throw std::runtime_error ("no button " + text.toStdString());
+    }
+
+    void clickFirst()
+    {
+        switch (GetParam())
+        {
+            case FirstClick::background:
+                clickInHost (*editor, { 20, 590 }); // the empty corner below the knobs
+                break;
+            case FirstClick::presetName:
+                clickInHost (withName ("presetDisplay"));
+                break;
+            case FirstClick::advanced:
+                clickInHost (buttonWithText ("Advanced"));
+                break;
+        }
+    }
+
+    /** Opens the preset browser by its name in the bar, as the user does. */
+    PresetOverlay& openBrowser()
+    {
+        if (! editor->isPresetOverlayVisible())
+            clickInHost (withName ("presetDisplay"));
+
+        EXPECT_TRUE (editor->isPresetOverlayVisible());
+        auto* overlay = findComponent (*editor, [] (juce::Component& c) { return dynamic_cast<PresetOverlay*> (&c) != nullptr; });
+        return dynamic_cast<PresetOverlay&> (*overlay);
+    }
+
+    HostSide host;
+    juce::Component wrapper;
+    std::unique_ptr<TessorixEditor> editor;
+};
+
+TEST_P (TextFieldFocusTest, TheSearchFieldTakesWhatIsTypedAfterEachClick)
+{
+    clickFirst();
+    auto& overlay = openBrowser();
+
+    // The search toggle shows the field and gives it the keys.
+    clickInHost (overlay, Access::searchToggle (overlay).getCentre());
+    auto* search = Access::searchField (overlay);
+    ASSERT_NE (search, nullptr);
+    ASSERT_TRUE (search->isShowing());
+
+    host.type ("ba");
+    EXPECT_TRUE (pumpUntil ([search] { return search->getText() == "ba"; })) << search->getText();
+
+    // A click into the field keeps them there.
+    clickInHost (*search);
+    host.type ("ss");
+    EXPECT_TRUE (pumpUntil ([search] { return search->getText() == "bass"; })) << search->getText();
+    EXPECT_TRUE (search->hasKeyboardFocus (false));
+}
+
+TEST_P (TextFieldFocusTest, TheSaveDialogTakesTheNameTyped)
+{
+    clickFirst();
+    clickInHost (buttonWithText ("Save"));
+    ASSERT_TRUE (editor->isSaveOverlayVisible());
+
+    auto* field = dynamic_cast<juce::TextEditor*> (findComponent (*editor, [] (juce::Component& c)
+    {
+        return dynamic_cast<juce::TextEditor*> (&c) != nullptr && c.isShowing();
+    }));
+    ASSERT_NE (field, nullptr);
+
+    const auto suggested = field->getText();
+    host.type (" 2");
+    EXPECT_TRUE (pumpUntil ([&] { return field->getText() == suggested + " 2"; })) << field->getText();
+}
+
+TEST_P (TextFieldFocusTest, TheSendDialogTakesTheUserName)
+{
+    saveUser ("Pad X", "Pad");
+    clickFirst();
+    auto& overlay = openBrowser();
+
+    const auto& rows = Access::rows (overlay);
+    int padX = -1;
+    for (int i = 0; i < (int) rows.size(); ++i)
+        if (! rows[(size_t) i].isDivider && nameAt (rows[(size_t) i].presetIndex) == "Pad X")
+            padX = i;
+
+    ASSERT_GE (padX, 0);
+    Access::scrollIntoView (overlay, padX);
+    clickInHost (overlay, Access::rows (overlay)[(size_t) padX].bounds.getCentre(), 3);
+    ASSERT_TRUE (Access::sendDialogVisible (overlay));
+
+    auto* field = Access::sendField (overlay);
+    host.type ("ann");
+    EXPECT_TRUE (pumpUntil ([field] { return field->getText() == "ann"; })) << field->getText();
+}
+
+INSTANTIATE_TEST_SUITE_P (FirstClicks, TextFieldFocusTest,
+                          testing::Values (FirstClick::background, FirstClick::presetName, FirstClick::advanced),
+                          firstClickName);
