@@ -54,6 +54,12 @@ public:
         XSync (display, False);
     }
 
+    bool isViewable (::Window w)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
     ::Window focusedWindow()
     {
         ::Window focused = 0;
@@ -114,9 +120,9 @@ juce::Component* findComponent (juce::Component& root, const std::function<bool 
 /** Where the user clicks first in a freshly opened editor. */
 enum class FirstClick { background, presetName, advanced };
 
-std::string firstClickName (const testing::TestParamInfo<FirstClick>& info)
+const char* nameOf (FirstClick click)
 {
-    switch (info.param)
+    switch (click)
     {
         case FirstClick::background: return "Background";
         case FirstClick::presetName: return "PresetName";
@@ -125,6 +131,9 @@ std::string firstClickName (const testing::TestParamInfo<FirstClick>& info)
 
     return "Unknown";
 }
+
+void PrintTo (FirstClick click, std::ostream* out)     { *out << nameOf (click); }
+std::string firstClickName (const testing::TestParamInfo<FirstClick>& info)    { return nameOf (info.param); }
 } // namespace
 
 class TextFieldFocusTest : public PresetEditorTest, public testing::WithParamInterface<FirstClick>
@@ -143,7 +152,11 @@ protected:
         wrapper.setTopLeftPosition (0, 0);
         wrapper.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         wrapper.setVisible (true);
-        pumpMessages (200);
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            auto* peer = wrapper.getPeer();
+            return peer != nullptr && host.isViewable ((::Window) peer->getNativeHandle());
+        }));
     }
 
     void TearDown() override
@@ -165,7 +178,7 @@ protected:
         if (auto* peer = wrapper.getPeer(); peer != nullptr && host.focusedWindow() != (::Window) peer->getNativeHandle())
             host.setFocus ((::Window) peer->getNativeHandle());
 
-        pumpMessages (150);
+        pumpMessages (250);
     }
 
     void clickInHost (juce::Component& target)    { clickInHost (target, target.getLocalBounds().getCentre()); }
@@ -208,7 +221,7 @@ protected:
         if (! editor->isPresetOverlayVisible())
             clickInHost (withName ("presetDisplay"));
 
-        EXPECT_TRUE (editor->isPresetOverlayVisible());
+        EXPECT_TRUE (pumpUntil ([this] { return editor->isPresetOverlayVisible(); }));
         auto* overlay = findComponent (*editor, [] (juce::Component& c) { return dynamic_cast<PresetOverlay*> (&c) != nullptr; });
         return dynamic_cast<PresetOverlay&> (*overlay);
     }
@@ -225,9 +238,8 @@ TEST_P (TextFieldFocusTest, TheSearchFieldTakesWhatIsTypedAfterEachClick)
 
     // The search toggle shows the field and gives it the keys.
     clickInHost (overlay, Access::searchToggle (overlay).getCentre());
+    ASSERT_TRUE (pumpUntil ([&overlay] { auto* f = Access::searchField (overlay); return f != nullptr && f->isShowing(); }));
     auto* search = Access::searchField (overlay);
-    ASSERT_NE (search, nullptr);
-    ASSERT_TRUE (search->isShowing());
 
     host.type ("ba");
     EXPECT_TRUE (pumpUntil ([search] { return search->getText() == "ba"; })) << search->getText();
@@ -243,7 +255,7 @@ TEST_P (TextFieldFocusTest, TheSaveDialogTakesTheNameTyped)
 {
     clickFirst();
     clickInHost (buttonWithText ("Save"));
-    ASSERT_TRUE (editor->isSaveOverlayVisible());
+    ASSERT_TRUE (pumpUntil ([this] { return editor->isSaveOverlayVisible(); }));
 
     auto* field = dynamic_cast<juce::TextEditor*> (findComponent (*editor, [] (juce::Component& c)
     {
@@ -271,7 +283,7 @@ TEST_P (TextFieldFocusTest, TheSendDialogTakesTheUserName)
     ASSERT_GE (padX, 0);
     Access::scrollIntoView (overlay, padX);
     clickInHost (overlay, Access::rows (overlay)[(size_t) padX].bounds.getCentre(), 3);
-    ASSERT_TRUE (Access::sendDialogVisible (overlay));
+    ASSERT_TRUE (pumpUntil ([&overlay] { return Access::sendDialogVisible (overlay); }));
 
     auto* field = Access::sendField (overlay);
     host.type ("ann");
