@@ -16,7 +16,7 @@ TextFieldFocus::~TextFieldFocus()
 
 juce::TextEditor* TextFieldFocus::fieldOf (juce::Component* c) const
 {
-    if (c == nullptr || ! editor.isParentOf (c))
+    if (c == nullptr)
         return nullptr;
 
     auto* field = dynamic_cast<juce::TextEditor*> (c);
