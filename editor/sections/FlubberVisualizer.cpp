@@ -5,6 +5,15 @@
 #include "core/dsp/ScopeRingBuffer.h"
 #include "editor/Theme.h"
 
+#if defined (__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+ #include <link.h>
+
+ #include <string>
+ #include <string_view>
+ #include <vector>
+#endif
+
 namespace
 {
     void writeLog (int level, const juce::String& line)
@@ -15,6 +24,34 @@ namespace
     juce::String quoted (const juce::String& s)     { return "\"" + s + "\""; }
 
     double nowSeconds() noexcept    { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+
+   #if defined (__SANITIZE_ADDRESS__)
+    /** Leak-checking builds only: keeps Mesa's DRI driver (swrast_dri.so under Xvfb, or whichever
+        *_dri.so serves the display) loaded until the process exits.
+
+        Mesa unloads the driver when the program's GL display closes, while the driver's own data
+        may still point at blocks it allocated (with Debian 12's Mesa 22.3.6-1+deb12u2, a block
+        of 128 bytes on some machines). LeakSanitizer checks at exit and scans only what is
+        loaded then: it would call such a block a leak "from <unknown module>", which no
+        suppression can name. Loaded, the driver's data is scanned like any other library's, so
+        its blocks count as reachable, and a leak of the program's own still fails the run. */
+    void keepGlDriverLoaded()
+    {
+        std::vector<std::string> drivers;
+
+        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
+        {
+            if (const std::string_view path (info->dlpi_name != nullptr ? info->dlpi_name : ""); path.ends_with ("_dri.so"))
+                static_cast<std::vector<std::string>*> (found)->emplace_back (path);
+
+            return 0;
+        }, &drivers);
+
+        // Outside the iteration, which holds the loader's lock. The handle is never closed.
+        for (const auto& path : drivers)
+            (void) dlopen (path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+   #endif
 }
 
 FlubberVisualizer::FlubberVisualizer (const ScopeRingBuffer& leftToUse, const ScopeRingBuffer& rightToUse)
@@ -82,6 +119,10 @@ void FlubberVisualizer::newOpenGLContextCreated()
     analysis.reset();
     const int number = ++contextsCreated;
     const auto info = FlubberRenderer::readContextInfo();
+
+   #if defined (__SANITIZE_ADDRESS__)
+    keepGlDriverLoaded();
+   #endif
 
     writeLog (LogFile::info, "Flubber GL: context #" + juce::String (number)
                                  + juce::String::fromUTF8 (" created \xe2\x80\x94 renderer=") + quoted (info.renderer)
