@@ -36,6 +36,7 @@ void TextFieldFocus::mouseDown (const juce::MouseEvent& event)
         if (auto* clicked = fieldOf (event.originalComponent); clicked != nullptr && clicked->getMouseClickGrabsKeyboardFocus())
             field = clicked;
 
+    retakesLeft = retakesPerClick;
     watch (field);
 }
 
@@ -70,6 +71,43 @@ void TextFieldFocus::globalFocusChanged (juce::Component* focusedComponent)
     field->grabKeyboardFocus();
 }
 
+void TextFieldFocus::timerCallback()
+{
+    auto* field = watched.getComponent();
+    auto* peer = editor.getPeer();
+
+    if (field == nullptr || peer == nullptr || juce::Time::getMillisecondCounter() - clickTime > bounceMilliseconds)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (peer->isFocused())
+        return;
+
+    // The user's own choice stands: a click outside the editor took the focus (the pointer has
+    // left it), or a window of the plug-in's own has it (a pop-up menu).
+    const auto otherWindowOfOurs = [peer]
+    {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && other->isFocused())
+                return true;
+
+        return false;
+    };
+
+    if (retakesLeft <= 0 || ! field->isShowing() || ! field->getWantsKeyboardFocus()
+        || ! editor.getScreenBounds().contains (juce::Desktop::getMousePosition()) || otherWindowOfOurs())
+    {
+        stopTimer();
+        return;
+    }
+
+    --retakesLeft;
+    peer->grabFocus();           // the window system's focus, which JUCE does not ask for while it thinks the field has it
+    field->grabKeyboardFocus();
+}
+
 bool TextFieldFocus::keyPressed (const juce::KeyPress&, juce::Component*)
 {
     watch (nullptr); // the field has the keys; whatever a key does with the focus now is the user's
@@ -79,6 +117,11 @@ bool TextFieldFocus::keyPressed (const juce::KeyPress&, juce::Component*)
 void TextFieldFocus::watch (juce::TextEditor* field)
 {
     clickTime = juce::Time::getMillisecondCounter();
+
+    if (field != nullptr)
+        startTimer (bounceCheckMilliseconds);
+    else
+        stopTimer();
 
     if (watched.getComponent() == field)
         return;

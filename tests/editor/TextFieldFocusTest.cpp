@@ -1,8 +1,9 @@
 // Typing into the editor's text fields inside a host that moves the X input focus around every
 // click, as Ardour does: the host's own window takes the focus when the user clicks into the
-// plug-in's window, and the plug-in's window has it again a moment later. The editor sits in a
-// window as a VST3 host shows it (inside a wrapper component that takes no keys itself); clicks and
-// keys go through the X server (XTEST), the same input path as a user's.
+// plug-in's window, and the plug-in's window has it again a moment later; on a busy machine the
+// host may move it to a window of its own once more, after the plug-in's window took it back. The
+// editor sits in a window as a VST3 host shows it (inside a wrapper component that takes no keys
+// itself); clicks and keys go through the X server (XTEST), the same input path as a user's.
 
 #include "PresetEditorTestSupport.h"
 
@@ -46,6 +47,10 @@ public:
     }
 
     bool isOpen() const     { return display != nullptr; }
+    ::Window ownWindow() const  { return window; }
+
+    /** Where the user clicks on the host's own window. */
+    juce::Point<int> ownWindowCentre() const    { return { 8, 708 }; }
 
     void takeFocus()        { setFocus (window); }
     void setFocus (::Window w)
@@ -82,25 +87,38 @@ public:
         for (auto* c = text; *c != 0; ++c)
         {
             const char name[2] = { *c, 0 };
-            const auto keycode = XKeysymToKeycode (display, XStringToKeysym (*c == ' ' ? "space" : name));
-            XTestFakeKeyEvent (display, keycode, True, CurrentTime);
-            XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+            tap (*c == ' ' ? "space" : name);
         }
 
         XSync (display, False);
     }
 
+    /** Presses and releases a key named as X names it ("Down", "Escape"). */
+    void press (const char* keysymName)
+    {
+        tap (keysymName);
+        XSync (display, False);
+    }
+
 private:
+    void tap (const char* keysymName)
+    {
+        const auto keycode = XKeysymToKeycode (display, XStringToKeysym (keysymName));
+        XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+    }
+
     Display* display = XOpenDisplay (nullptr);
     ::Window window = 0;
 };
 
-/** Runs the message loop until the condition holds, for a few seconds at most. */
+/** Runs the message loop until the condition holds, for a few seconds at most (or as long as
+    given, in steps of a millisecond). */
 template <typename Condition>
-bool pumpUntil (Condition&& condition)
+bool pumpUntil (Condition&& condition, int milliseconds = 3000, int step = 10)
 {
-    for (int waited = 0; waited < 3000 && ! condition(); waited += 10)
-        pumpMessages (10);
+    for (int waited = 0; waited < milliseconds && ! condition(); waited += step)
+        pumpMessages (step);
 
     return condition();
 }
@@ -132,11 +150,33 @@ const char* nameOf (FirstClick click)
     return "Unknown";
 }
 
-void PrintTo (FirstClick click, std::ostream* out)     { *out << nameOf (click); }
-std::string firstClickName (const testing::TestParamInfo<FirstClick>& info)    { return nameOf (info.param); }
+/** What the host does with the X input focus at each click into the plug-in's window. */
+enum class HostReaction
+{
+    givesItBack,    // takes it at the click and hands the window it back a moment later
+    keepsIt         // takes it at the click, and again once the window has taken it back, for good
+};
+
+const char* nameOf (HostReaction reaction)
+{
+    return reaction == HostReaction::givesItBack ? "HostGivesItBack" : "HostKeepsIt";
+}
+
+using Flow = std::tuple<FirstClick, HostReaction>;
+
+void PrintTo (const Flow& flow, std::ostream* out)
+{
+    *out << nameOf (std::get<0> (flow)) << "_" << nameOf (std::get<1> (flow));
+}
+
+std::string flowName (const testing::TestParamInfo<Flow>& info)
+{
+    return std::string (nameOf (std::get<0> (info.param))) + "_" + nameOf (std::get<1> (info.param));
+}
 } // namespace
 
-class TextFieldFocusTest : public PresetEditorTest, public testing::WithParamInterface<FirstClick>
+/** The editor in a window as a VST3 host shows it, beside a host window of the test's own. */
+class WrappedEditorTest : public PresetEditorTest
 {
 protected:
     void SetUp() override
@@ -152,6 +192,7 @@ protected:
         wrapper.setTopLeftPosition (0, 0);
         wrapper.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         wrapper.setVisible (true);
+        wrapper.addMouseListener (&releases, true);
         ASSERT_TRUE (pumpUntil ([this]
         {
             auto* peer = wrapper.getPeer();
@@ -161,22 +202,35 @@ protected:
 
     void TearDown() override
     {
+        wrapper.removeMouseListener (&releases);
         wrapper.removeFromDesktop();
         editor.reset();
         pumpMessages (20);
         PresetEditorTest::TearDown();
     }
 
-    /** A click as the user makes it inside the host: the host takes the input focus, the click
-        reaches the editor's window, and the host gives the window the focus back. */
+    ::Window editorWindow()     { return (::Window) wrapper.getPeer()->getNativeHandle(); }
+    bool editorWindowHasFocus() { return host.focusedWindow() == editorWindow(); }
+
+    /** A click as the user makes it inside the host: the host takes the input focus, the editor
+        handles the click, and its window has the focus again, taken by the editor for the click or
+        handed back by the host. Then, when the host keeps it, the host moves it to its own window
+        once more, a few milliseconds later, and leaves it there. */
     void clickInHost (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
     {
         host.takeFocus();
+        const auto released = releases.count;
         host.click (target.localPointToGlobal (local), button);
-        pumpMessages (100);
+        pumpUntil ([&] { return releases.count > released; }, 1000, 1);
 
-        if (auto* peer = wrapper.getPeer(); peer != nullptr && host.focusedWindow() != (::Window) peer->getNativeHandle())
-            host.setFocus ((::Window) peer->getNativeHandle());
+        if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
+            host.setFocus (editorWindow());
+
+        if (reaction == HostReaction::keepsIt)
+        {
+            pumpMessages (30); // the editor has done all it does for the click
+            host.takeFocus();
+        }
 
         pumpMessages (250);
     }
@@ -199,9 +253,51 @@ protected:
         return found != nullptr ? *found : throw std::runtime_error ("no button " + text.toStdString());
     }
 
+    /** Opens the preset browser by its name in the bar, as the user does. */
+    PresetOverlay& openBrowser()
+    {
+        if (! editor->isPresetOverlayVisible())
+            clickInHost (withName ("presetDisplay"));
+
+        EXPECT_TRUE (pumpUntil ([this] { return editor->isPresetOverlayVisible(); }));
+        auto* overlay = findComponent (*editor, [] (juce::Component& c) { return dynamic_cast<PresetOverlay*> (&c) != nullptr; });
+        return dynamic_cast<PresetOverlay&> (*overlay);
+    }
+
+    /** Shows the browser's search field with its toggle; the field has the keys. */
+    juce::TextEditor& showSearch (PresetOverlay& overlay)
+    {
+        clickInHost (overlay, Access::searchToggle (overlay).getCentre());
+        EXPECT_TRUE (pumpUntil ([&overlay] { auto* f = Access::searchField (overlay); return f != nullptr && f->isShowing(); }));
+        return *Access::searchField (overlay);
+    }
+
+    /** Counts the releases of the mouse buttons that reach the editor. */
+    struct Releases : juce::MouseListener
+    {
+        void mouseUp (const juce::MouseEvent&) override    { ++count; }
+        int count = 0;
+    };
+
+    HostSide host;
+    juce::Component wrapper;
+    std::unique_ptr<TessorixEditor> editor;
+    Releases releases;
+    HostReaction reaction = HostReaction::givesItBack;
+};
+
+class TextFieldFocusTest : public WrappedEditorTest, public testing::WithParamInterface<Flow>
+{
+protected:
+    void SetUp() override
+    {
+        reaction = std::get<1> (GetParam());
+        WrappedEditorTest::SetUp();
+    }
+
     void clickFirst()
     {
-        switch (GetParam())
+        switch (std::get<0> (GetParam()))
         {
             case FirstClick::background:
                 clickInHost (*editor, { 20, 590 }); // the empty corner below the knobs
@@ -214,21 +310,6 @@ protected:
                 break;
         }
     }
-
-    /** Opens the preset browser by its name in the bar, as the user does. */
-    PresetOverlay& openBrowser()
-    {
-        if (! editor->isPresetOverlayVisible())
-            clickInHost (withName ("presetDisplay"));
-
-        EXPECT_TRUE (pumpUntil ([this] { return editor->isPresetOverlayVisible(); }));
-        auto* overlay = findComponent (*editor, [] (juce::Component& c) { return dynamic_cast<PresetOverlay*> (&c) != nullptr; });
-        return dynamic_cast<PresetOverlay&> (*overlay);
-    }
-
-    HostSide host;
-    juce::Component wrapper;
-    std::unique_ptr<TessorixEditor> editor;
 };
 
 TEST_P (TextFieldFocusTest, TheSearchFieldTakesWhatIsTypedAfterEachClick)
@@ -237,9 +318,7 @@ TEST_P (TextFieldFocusTest, TheSearchFieldTakesWhatIsTypedAfterEachClick)
     auto& overlay = openBrowser();
 
     // The search toggle shows the field and gives it the keys.
-    clickInHost (overlay, Access::searchToggle (overlay).getCentre());
-    ASSERT_TRUE (pumpUntil ([&overlay] { auto* f = Access::searchField (overlay); return f != nullptr && f->isShowing(); }));
-    auto* search = Access::searchField (overlay);
+    auto* search = &showSearch (overlay);
 
     host.type ("ba");
     EXPECT_TRUE (pumpUntil ([search] { return search->getText() == "ba"; })) << search->getText();
@@ -291,5 +370,31 @@ TEST_P (TextFieldFocusTest, TheSendDialogTakesTheUserName)
 }
 
 INSTANTIATE_TEST_SUITE_P (FirstClicks, TextFieldFocusTest,
-                          testing::Values (FirstClick::background, FirstClick::presetName, FirstClick::advanced),
-                          firstClickName);
+                          testing::Combine (testing::Values (FirstClick::background, FirstClick::presetName, FirstClick::advanced),
+                                            testing::Values (HostReaction::givesItBack, HostReaction::keepsIt)),
+                          flowName);
+
+TEST_F (WrappedEditorTest, AClickOnTheHostsWindowLeavesItTheFocus)
+{
+    auto& overlay = openBrowser();
+    auto& search = showSearch (overlay);
+
+    // A click into the field, and 300 ms later one on the host's own window, which takes the
+    // focus as a window manager gives it at a click.
+    host.takeFocus();
+    host.click (search.localPointToGlobal (search.getLocalBounds().getCentre()), 1);
+    const auto clicked = juce::Time::getMillisecondCounter();
+
+    if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
+        host.setFocus (editorWindow());
+
+    pumpMessages (juce::jmax (0, 300 - (int) (juce::Time::getMillisecondCounter() - clicked)));
+    host.click (host.ownWindowCentre(), 1);
+    host.takeFocus();
+
+    pumpMessages (500);
+    EXPECT_EQ (host.focusedWindow(), host.ownWindow());
+    host.type ("x");
+    pumpMessages (100);
+    EXPECT_EQ (search.getText(), "");
+}
