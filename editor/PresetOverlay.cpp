@@ -428,11 +428,15 @@ void PresetOverlay::setSearchVisible (bool show, bool takeFocus)
 
         if (searchField != nullptr)
         {
+            // The browser's own keys (the arrows, Return, Escape) reach it through the editor, which
+            // has them when the browser opens: it takes the keys the field had, so that they work
+            // again at once.
             if (searchField->hasKeyboardFocus (true))
-                searchField->giveAwayKeyboardFocus();
+                if (auto* parent = getParentComponent())
+                    parent->grabKeyboardFocus();
 
             searchField->setText ({}, false);
-            searchField->setVisible (false);
+            searchField->setVisible (false); // gives the keys away if nothing took them
         }
 
         resized();

@@ -398,3 +398,36 @@ TEST_F (WrappedEditorTest, AClickOnTheHostsWindowLeavesItTheFocus)
     pumpMessages (100);
     EXPECT_EQ (search.getText(), "");
 }
+
+TEST_F (WrappedEditorTest, TheBrowsersKeysWorkAgainOnceTheSearchFieldHides)
+{
+    for (const auto* way : { "second Escape", "toggle" })
+    {
+        SCOPED_TRACE (way);
+        auto& overlay = openBrowser();
+        auto& search = showSearch (overlay);
+
+        host.type ("pad");
+        ASSERT_TRUE (pumpUntil ([&search] { return search.getText() == "pad"; })) << search.getText();
+
+        if (juce::String (way) == "toggle")
+        {
+            clickInHost (overlay, Access::searchToggle (overlay).getCentre());
+        }
+        else
+        {
+            host.press ("Escape"); // the first empties the field
+            ASSERT_TRUE (pumpUntil ([&search] { return search.isEmpty(); }));
+            host.press ("Escape");
+        }
+
+        ASSERT_TRUE (pumpUntil ([&overlay] { return ! Access::searchVisible (overlay); }));
+
+        const auto selected = Access::selectedRow (overlay);
+        host.press ("Down");
+        EXPECT_TRUE (pumpUntil ([&] { return Access::selectedRow (overlay) != selected; }));
+
+        host.press ("Escape");
+        EXPECT_TRUE (pumpUntil ([this] { return ! editor->isPresetOverlayVisible(); }));
+    }
+}
