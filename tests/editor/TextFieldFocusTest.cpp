@@ -379,24 +379,29 @@ TEST_F (WrappedEditorTest, AClickOnTheHostsWindowLeavesItTheFocus)
     auto& overlay = openBrowser();
     auto& search = showSearch (overlay);
 
-    // A click into the field, and 300 ms later one on the host's own window, which takes the
-    // focus as a window manager gives it at a click.
-    host.takeFocus();
-    host.click (search.localPointToGlobal (search.getLocalBounds().getCentre()), 1);
-    const auto clicked = juce::Time::getMillisecondCounter();
+    // A click into the field, and 300 ms later (or at once, while a host's bounce could still be
+    // on its way) one on the host's own window, which takes the focus as a window manager gives
+    // it at a click.
+    for (const int later : { 300, 50 })
+    {
+        SCOPED_TRACE (later);
+        host.takeFocus();
+        host.click (search.localPointToGlobal (search.getLocalBounds().getCentre()), 1);
+        const auto clicked = juce::Time::getMillisecondCounter();
 
-    if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
-        host.setFocus (editorWindow());
+        if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
+            host.setFocus (editorWindow());
 
-    pumpMessages (juce::jmax (0, 300 - (int) (juce::Time::getMillisecondCounter() - clicked)));
-    host.click (host.ownWindowCentre(), 1);
-    host.takeFocus();
+        pumpMessages (juce::jmax (0, later - (int) (juce::Time::getMillisecondCounter() - clicked)));
+        host.click (host.ownWindowCentre(), 1);
+        host.takeFocus();
 
-    pumpMessages (500);
-    EXPECT_EQ (host.focusedWindow(), host.ownWindow());
-    host.type ("x");
-    pumpMessages (100);
-    EXPECT_EQ (search.getText(), "");
+        pumpMessages (500);
+        EXPECT_EQ (host.focusedWindow(), host.ownWindow());
+        host.type ("x");
+        pumpMessages (100);
+        EXPECT_EQ (search.getText(), "");
+    }
 }
 
 TEST_F (WrappedEditorTest, TheBrowsersKeysWorkAgainOnceTheSearchFieldHides)
