@@ -1,5 +1,7 @@
 #include "editor/TextFieldFocus.h"
 
+#include <utility>
+
 TextFieldFocus::TextFieldFocus (juce::Component& editorToWatch)
     : editor (editorToWatch)
 {
@@ -76,7 +78,11 @@ void TextFieldFocus::timerCallback()
     auto* field = watched.getComponent();
     auto* peer = editor.getPeer();
 
-    if (field == nullptr || peer == nullptr || juce::Time::getMillisecondCounter() - clickTime > bounceMilliseconds)
+    // A loss counts as the host's bounce when the look before this one was still within it: on a
+    // busy machine the looks come late, and a late look still sees what the host did early.
+    const auto previousLook = std::exchange (lastLook, juce::Time::getMillisecondCounter());
+
+    if (field == nullptr || peer == nullptr || previousLook - clickTime > bounceMilliseconds)
     {
         stopTimer();
         return;
@@ -116,7 +122,7 @@ bool TextFieldFocus::keyPressed (const juce::KeyPress&, juce::Component*)
 
 void TextFieldFocus::watch (juce::TextEditor* field)
 {
-    clickTime = juce::Time::getMillisecondCounter();
+    clickTime = lastLook = juce::Time::getMillisecondCounter();
 
     if (field != nullptr)
         startTimer (bounceCheckMilliseconds);

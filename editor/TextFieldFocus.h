@@ -44,9 +44,10 @@ private:
     static constexpr juce::uint32 watchMilliseconds = 1000;
 
     /** How long after a click the host's taking of the input focus counts as its bounce (hosts
-        take it within a few milliseconds; a loaded machine may take longer), how often the window
-        looks for it meanwhile, and how often per click it takes the focus back. */
-    static constexpr juce::uint32 bounceMilliseconds = 250;
+        take it within a few milliseconds, a busy machine's in a few hundred), how often the window
+        looks for it meanwhile, and how often per click it takes the focus back. A loss that the
+        first look after the bounce finds still counts. */
+    static constexpr juce::uint32 bounceMilliseconds = 500;
     static constexpr int bounceCheckMilliseconds = 5;
     static constexpr int retakesPerClick = 3;
 
@@ -64,6 +65,7 @@ private:
     juce::Component& editor;
     juce::Component::SafePointer<juce::TextEditor> watched;
     juce::uint32 clickTime = 0;
+    juce::uint32 lastLook = 0;      // when the window last looked for the host's bounce
     int retakesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextFieldFocus)

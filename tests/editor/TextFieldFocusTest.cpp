@@ -374,17 +374,19 @@ INSTANTIATE_TEST_SUITE_P (FirstClicks, TextFieldFocusTest,
                                             testing::Values (HostReaction::givesItBack, HostReaction::keepsIt)),
                           flowName);
 
-TEST_F (WrappedEditorTest, AClickOnTheHostsWindowLeavesItTheFocus)
+TEST_F (WrappedEditorTest, TheFocusTheUserMovesElsewhereStaysThere)
 {
     auto& overlay = openBrowser();
     auto& search = showSearch (overlay);
 
-    // A click into the field, and 300 ms later (or at once, while a host's bounce could still be
-    // on its way) one on the host's own window, which takes the focus as a window manager gives
-    // it at a click.
-    for (const int later : { 300, 50 })
+    // A click into the field, then one on the host's own window 300 ms later, or at once, while a
+    // host's bounce could still come; and the host taking the focus well after the click while
+    // the pointer stays over the editor (the user's shortcut in the host).
+    struct Case { int later; bool clickOnHostsWindow; };
+
+    for (const auto c : { Case { 300, true }, Case { 50, true }, Case { 1000, false } })
     {
-        SCOPED_TRACE (later);
+        SCOPED_TRACE (c.later);
         host.takeFocus();
         host.click (search.localPointToGlobal (search.getLocalBounds().getCentre()), 1);
         const auto clicked = juce::Time::getMillisecondCounter();
@@ -392,9 +394,12 @@ TEST_F (WrappedEditorTest, AClickOnTheHostsWindowLeavesItTheFocus)
         if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
             host.setFocus (editorWindow());
 
-        pumpMessages (juce::jmax (0, later - (int) (juce::Time::getMillisecondCounter() - clicked)));
-        host.click (host.ownWindowCentre(), 1);
-        host.takeFocus();
+        pumpMessages (juce::jmax (0, c.later - (int) (juce::Time::getMillisecondCounter() - clicked)));
+
+        if (c.clickOnHostsWindow)
+            host.click (host.ownWindowCentre(), 1);
+
+        host.takeFocus(); // as a window manager gives it at a click
 
         pumpMessages (500);
         EXPECT_EQ (host.focusedWindow(), host.ownWindow());
