@@ -164,15 +164,13 @@ const char* nameOf (HostReaction reaction)
 
 using Flow = std::tuple<FirstClick, HostReaction>;
 
-void PrintTo (const Flow& flow, std::ostream* out)
+std::string nameOf (const Flow& flow)
 {
-    *out << nameOf (std::get<0> (flow)) << "_" << nameOf (std::get<1> (flow));
+    return std::string (nameOf (std::get<0> (flow))) + "_" + nameOf (std::get<1> (flow));
 }
 
-std::string flowName (const testing::TestParamInfo<Flow>& info)
-{
-    return std::string (nameOf (std::get<0> (info.param))) + "_" + nameOf (std::get<1> (info.param));
-}
+void PrintTo (const Flow& flow, std::ostream* out)                  { *out << nameOf (flow); }
+std::string flowName (const testing::TestParamInfo<Flow>& info)     { return nameOf (info.param); }
 } // namespace
 
 /** The editor in a window as a VST3 host shows it, beside a host window of the test's own. */
@@ -214,9 +212,8 @@ protected:
 
     /** A click as the user makes it inside the host: the host takes the input focus, the editor
         handles the click, and its window has the focus again, taken by the editor for the click or
-        handed back by the host. Then, when the host keeps it, the host moves it to its own window
-        once more, a few milliseconds later, and leaves it there. */
-    void clickInHost (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
+        handed back by the host. */
+    void clickThroughHost (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
     {
         host.takeFocus();
         const auto released = releases.count;
@@ -225,6 +222,13 @@ protected:
 
         if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
             host.setFocus (editorWindow());
+    }
+
+    /** The same; then, when the host keeps the focus, it moves it to its own window once more, a
+        few milliseconds later, and leaves it there. */
+    void clickInHost (juce::Component& target, juce::Point<int> local, unsigned int button = 1)
+    {
+        clickThroughHost (target, local, button);
 
         if (reaction == HostReaction::keepsIt)
         {
@@ -387,13 +391,8 @@ TEST_F (WrappedEditorTest, TheFocusTheUserMovesElsewhereStaysThere)
     for (const auto c : { Case { 300, true }, Case { 50, true }, Case { 1000, false } })
     {
         SCOPED_TRACE (c.later);
-        host.takeFocus();
-        host.click (search.localPointToGlobal (search.getLocalBounds().getCentre()), 1);
         const auto clicked = juce::Time::getMillisecondCounter();
-
-        if (! pumpUntil ([this] { return editorWindowHasFocus(); }, 100, 1))
-            host.setFocus (editorWindow());
-
+        clickThroughHost (search, search.getLocalBounds().getCentre());
         pumpMessages (juce::jmax (0, c.later - (int) (juce::Time::getMillisecondCounter() - clicked)));
 
         if (c.clickOnHostsWindow)
